@@ -1,0 +1,97 @@
+#include "platform/engine/component.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/errors.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/routine.hpp"
+#include "platform/engine/world.hpp"
+
+namespace gb {
+
+Component::~Component() {
+    for (auto& weak : routines_) {
+        if (auto core = weak.lock()) core->owner = nullptr;
+    }
+}
+
+World& Component::world() const { return object_->world(); }
+
+bool Component::removed() const { return detached_ || !object_ || object_->removed(); }
+
+bool Component::active_and_enabled() const {
+    return object_ && enabled_ && object_->active_in_hierarchy() && !object_->removed();
+}
+
+void Component::set_enabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (object_) world().refresh_component(*this);
+}
+
+void Component::register_operation(std::string name, std::function<void()> operation) {
+    operations_.push_back({std::move(name), std::move(operation)});
+}
+
+void Component::register_message(std::string name,
+                                 std::function<void(const MessageArg&)> handler) {
+    handlers_.push_back({std::move(name), std::move(handler)});
+}
+
+bool Component::has_operation(std::string_view name) const {
+    return std::any_of(operations_.begin(), operations_.end(),
+                       [&](const Operation& op) { return op.name == name; });
+}
+
+void Component::call(std::string_view name) {
+    for (const auto& op : operations_) {
+        if (op.name == name) {
+            op.run();
+            return;
+        }
+    }
+    throw StepError(std::string(type_name()) + " has no operation named '" + std::string(name) +
+                    "'");
+}
+
+bool Component::receive(std::string_view message, const MessageArg& arg) {
+    bool handled = false;
+    for (const auto& handler : handlers_) {
+        if (handler.name == message) {
+            handler.run(arg);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+void Component::invoke(std::string_view name, float delay) {
+    world().schedule_call(*this, name, delay, 0, false);
+}
+
+void Component::invoke_repeating(std::string_view name, float first_delay, float interval) {
+    world().schedule_call(*this, name, first_delay, interval, true);
+}
+
+void Component::cancel_invoke(std::string_view name) { world().cancel_calls(*this, name, false); }
+
+void Component::cancel_all_invokes() { world().cancel_calls(*this, {}, true); }
+
+bool Component::is_invoking(std::string_view name) const {
+    return object_ && world().has_call(*this, name);
+}
+
+void Component::stop_routines() {
+    for (auto& weak : routines_) {
+        if (auto core = weak.lock()) {
+            if (core->executing) {
+                core->stop_requested = true;
+            } else {
+                core->drop_wait();
+            }
+        }
+    }
+    std::erase_if(routines_, [](const auto& weak) { return weak.expired(); });
+}
+
+}  // namespace gb

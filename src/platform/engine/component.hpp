@@ -1,0 +1,120 @@
+#pragma once
+// The base of every behaviour: hooks the world calls, calls by name, and
+// the routines that belong to it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/ref.hpp"
+
+namespace gb {
+
+class Object;
+class World;
+class FieldVisitor;
+class Collider;
+
+namespace detail {
+struct RoutineCore;
+}
+
+// The argument of a message sent by name ("ShowText" carries a text).
+using MessageArg = std::variant<std::monostate, std::int32_t, float, std::string>;
+
+// Declares the name a component type is registered, reported and found under.
+#define GB_COMPONENT(Type)                                              \
+public:                                                                 \
+    static constexpr std::string_view kTypeName = #Type;                \
+    std::string_view type_name() const override { return kTypeName; } \
+                                                                        \
+private:
+
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    virtual std::string_view type_name() const = 0;
+    // Lists the fields content files may set, by name (see fields.hpp).
+    virtual void fields(FieldVisitor& /*visitor*/) {}
+
+    Object& object() const { return *object_; }
+    World& world() const;
+    bool attached() const { return object_ != nullptr; }
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    // Enabled and on an object that is active in the hierarchy: the hooks run.
+    bool active_and_enabled() const;
+    bool removed() const;
+
+    Ref<Component> ref() { return Ref<Component>(shared_from_this()); }
+    template <class T>
+    Ref<T> ref_as() {
+        return Ref<T>(std::static_pointer_cast<T>(shared_from_this()));
+    }
+
+    // Calls by name. The named operation must be registered (register_operation).
+    void invoke(std::string_view name, float delay);
+    void invoke_repeating(std::string_view name, float first_delay, float interval);
+    void cancel_invoke(std::string_view name);
+    void cancel_all_invokes();
+    bool is_invoking(std::string_view name) const;
+    // Runs a registered operation now (screen controls, author commands);
+    // an unknown name ends the step with an error.
+    void call(std::string_view name);
+    bool has_operation(std::string_view name) const;
+
+    // Handles a message sent by name; false when this component has no handler.
+    bool receive(std::string_view message, const MessageArg& arg);
+
+    // Hooks, called by the world.
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    virtual void fixed_update() {}
+    virtual void on_trigger_enter(Collider& /*other*/) {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+
+protected:
+    void register_operation(std::string name, std::function<void()> operation);
+    void register_message(std::string name, std::function<void(const MessageArg&)> handler);
+
+private:
+    friend class World;
+    friend class TreeBuilder;
+    friend class Object;
+    friend struct detail::RoutineCore;
+
+    struct Operation {
+        std::string name;
+        std::function<void()> run;
+    };
+    struct Handler {
+        std::string name;
+        std::function<void(const MessageArg&)> run;
+    };
+
+    void stop_routines();
+
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;      // on_enable has run and on_disable has not
+    bool detached_ = false;  // removed from its object
+    std::vector<Operation> operations_;
+    std::vector<Handler> handlers_;
+    std::vector<std::weak_ptr<detail::RoutineCore>> routines_;
+};
+
+}  // namespace gb

@@ -1,0 +1,138 @@
+#pragma once
+// An object in the world: name, tag, active flag, place in the tree,
+// transform and components. Created and removed only through the world.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/ref.hpp"
+
+namespace gb {
+
+inline constexpr std::string_view kUntagged = "Untagged";
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object(World& world, std::string name, std::uint64_t serial);
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object();
+
+    World& world() const { return *world_; }
+    std::uint64_t serial() const { return serial_; }  // creation order
+    Ref<Object> ref() { return Ref<Object>(shared_from_this()); }
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string_view tag);
+    bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    void set_active(bool active);
+
+    // Removal takes effect at the end of the frame; until then the object
+    // still takes part in the frame.
+    bool removed() const { return removed_; }
+    bool removal_pending() const { return removal_pending_; }
+
+    Object* parent() const { return parent_; }
+    const std::vector<Object*>& children() const { return children_; }
+    void set_parent(Object* parent, bool keep_world_pose = true);
+    // A descendant by a path of names ("Cells/Cell3"); nullptr when absent.
+    Object* find_child(std::string_view path) const;
+    // The names from the top of the tree down to this object, joined by '/'.
+    std::string path() const;
+
+    // The resource path this object was placed from, empty for others.
+    const std::string& template_path() const { return template_path_; }
+
+    // Transform, relative to the parent.
+    const Vec3& local_position() const { return local_position_; }
+    const Quat& local_rotation() const { return local_rotation_; }
+    const Vec3& local_scale() const { return local_scale_; }
+    void set_local_position(const Vec3& p) { local_position_ = p; }
+    void set_local_rotation(const Quat& r) { local_rotation_ = r; }
+    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+
+    // Transform in world space.
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossy_scale() const;
+    Pose pose() const { return {position(), rotation()}; }
+    void set_position(const Vec3& world_position);
+    void set_rotation(const Quat& world_rotation);
+    void set_pose(const Pose& pose);
+    Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+    Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+    Vec3 transform_point(const Vec3& local) const;
+    Vec3 inverse_transform_point(const Vec3& world) const;
+
+    // Components.
+    template <class T, class... Args>
+    T& add_component(Args&&... args) {
+        auto component = std::make_shared<T>(std::forward<Args>(args)...);
+        T& result = *component;
+        attach(std::move(component));
+        return result;
+    }
+    void attach(std::shared_ptr<Component> component);
+
+    template <class T>
+    T* get_component() const {
+        for (const auto& c : components_) {
+            if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (const auto& c : components_) {
+            if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+        }
+        return out;
+    }
+    // This object's component, else the first among its descendants (depth first).
+    template <class T>
+    T* get_component_in_children() const {
+        if (auto* own = get_component<T>()) return own;
+        for (Object* child : children_) {
+            if (auto* found = child->get_component_in_children<T>()) return found;
+        }
+        return nullptr;
+    }
+    // The first component registered under this type name.
+    Component* get_component(std::string_view type_name) const;
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class World;
+    friend class TreeBuilder;
+
+    World* world_;
+    std::uint64_t serial_;
+    std::string name_;
+    std::string tag_{kUntagged};
+    std::string template_path_;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+    Vec3 local_position_;
+    Quat local_rotation_;
+    Vec3 local_scale_{1, 1, 1};
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = true;
+    bool removed_ = false;
+    bool removal_pending_ = false;
+    bool keep_across_scenes_ = false;
+    bool building_ = false;  // being placed: hooks wait until the whole tree exists
+};
+
+}  // namespace gb

@@ -1,0 +1,214 @@
+#pragma once
+// The world: every object of the running scene (and those kept across scene
+// changes), the frame loop, the clock, the shared random generator, calls by
+// name, error reports and access to content and the saved progress store.
+//
+// One step(dt) does, in this order:
+//   1. input systems;
+//   2. fixed-rate steps (Clock::kFixedStep of game time each): fixed hooks,
+//      then fixed systems (bodies, character movement, trigger contacts);
+//   3. start hooks of components not yet started, in creation order (objects
+//      created during a start hook start in the same pass);
+//   4. every-frame hooks;
+//   5. calls by name that are due, then timed routines that are due;
+//   6. late hooks;
+//   7. removals that are due, then a requested scene change.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/clock.hpp"
+#include "platform/engine/component.hpp"
+#include "platform/engine/content.hpp"
+#include "platform/engine/errors.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/engine/routine.hpp"
+#include "platform/engine/store.hpp"
+#include "platform/engine/template_ref.hpp"
+
+namespace gb {
+
+struct ErrorReport {
+    double time = 0;
+    std::string component;  // type name, empty when no component was involved
+    std::string object;     // object path
+    std::string step;       // "start", "update", "routine", "call CheckEnemyOnLife", ...
+    std::string reason;
+    std::string text() const;
+};
+
+// Observes the world; the headless runner turns these into its timeline.
+class WorldListener {
+public:
+    virtual ~WorldListener() = default;
+    virtual void on_error(const ErrorReport& /*report*/) {}
+    // A template was placed at the top of the scene or under a parent.
+    virtual void on_placed(Object& /*root*/) {}
+    virtual void on_scene_loaded(std::string_view /*name*/) {}
+    // Game events worth a line in a timeline ("wave", "Waves: 1/3").
+    virtual void on_event(std::string_view /*kind*/, std::string_view /*text*/) {}
+};
+
+class World {
+public:
+    // Both services must outlive the world.
+    World(ContentLibrary& content, Store& store);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World();
+
+    ContentLibrary& content() const { return *content_; }
+    Store& store() const { return *store_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Random& random() { return random_; }
+    double time() const { return clock_.time(); }
+
+    // --- Objects -----------------------------------------------------------
+    Object& create_object(std::string name, Object* parent = nullptr);
+
+    // Loads the template at `path`; the ref is empty when nothing is stored
+    // there. A broken file or a path leaving the content root ends the step.
+    TemplateRef load_template(std::string_view path);
+    // Places an instance named "<template name>(Clone)", at the template's own
+    // pose or at `pose` (world space), under `parent` or at the top of the
+    // scene. Its wake-up hooks run at once. An empty ref ends the step.
+    Object& instantiate(const TemplateRef& ref, const std::optional<Pose>& pose = std::nullopt,
+                        Object* parent = nullptr);
+    Object& place(std::string_view path, const std::optional<Pose>& pose = std::nullopt);
+
+    // Removal takes effect at the end of the frame in which `delay` seconds
+    // of game time have passed (at once means: at the end of this frame).
+    void remove(Object& object, float delay = 0);
+    // Removes one component from its object at the end of the frame.
+    void remove(Component& component);
+    // A top-level object that a scene change leaves in place.
+    void keep_across_scenes(Object& object);
+
+    // The first active object with `tag`, in creation order.
+    Object* find_with_tag(std::string_view tag) const;
+    std::vector<Object*> find_all_with_tag(std::string_view tag) const;
+    // The first active object named `name`.
+    Object* find(std::string_view name) const;
+    // Every live object in creation order (inactive ones included).
+    std::vector<Object*> objects() const;
+    std::size_t object_count() const;
+
+    // Runs the named message on every component of `target` that handles it.
+    void send_message(Object& target, std::string_view message, const MessageArg& arg = {});
+
+    // --- Scenes ------------------------------------------------------------
+    // Maps a scene name to the scene file to read (several names may share a
+    // layout); by default a name is its own file.
+    void set_scene_resolver(std::function<std::string(std::string_view)> resolver);
+    // Replaces the current scene at the end of this frame.
+    void load_scene(std::string_view name);
+    // Replaces the current scene now (before the first frame); false when the
+    // scene could not be loaded (reported).
+    bool load_scene_now(std::string_view name);
+    const std::string& scene_name() const { return scene_name_; }
+
+    // --- The frame ---------------------------------------------------------
+    void step(float real_seconds);
+    void add_input_system(std::function<void(World&)> system);
+    void add_fixed_system(std::function<void(World&, float)> system);
+
+    // --- Errors and events -------------------------------------------------
+    // Runs one step of a component, turning a thrown error into a report.
+    template <class F>
+    void guarded(Component* component, std::string_view step, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            report(component, step, e.what());
+        }
+    }
+    void report(const Component* component, std::string_view step, std::string_view reason,
+                const Object* object = nullptr);
+    const std::vector<ErrorReport>& error_reports() const { return errors_; }
+    void add_listener(WorldListener* listener);
+    void remove_listener(WorldListener* listener);
+    void emit_event(std::string_view kind, std::string_view text);
+
+private:
+    friend class Object;
+    friend class Component;
+    friend struct detail::RoutineCore;
+    friend class TreeBuilder;
+
+    struct PendingCall {
+        std::weak_ptr<Component> target;
+        std::string name;
+        double due;
+        float interval;
+        bool repeating;
+        bool cancelled;
+    };
+    struct PendingRemoval {
+        std::weak_ptr<Object> object;
+        double due;
+    };
+    struct ScheduledRoutine {
+        std::weak_ptr<detail::RoutineCore> core;
+        std::uint64_t generation;
+    };
+
+    std::shared_ptr<Object> new_object(std::string name, Object* parent);
+    void attach(Object& object, std::shared_ptr<Component> component);
+    void wake_tree(const std::vector<Object*>& created);
+    void refresh_activity(Object& object);
+    void refresh_component(Component& component);
+    void retag(Object& object, std::string_view tag);
+    void destroy_now(Object& object);
+    void run_fixed_steps(float game_seconds);
+    void run_starts();
+    template <class Hook>
+    void for_each_live(Hook&& hook, std::string_view step);
+    void run_calls();
+    void run_routines();
+    void run_removals();
+    void compact();
+    bool change_scene(std::string_view name);
+
+    void schedule_call(Component& target, std::string_view name, float delay, float interval,
+                       bool repeating);
+    void cancel_calls(const Component& target, std::string_view name, bool all);
+    bool has_call(const Component& target, std::string_view name) const;
+    void schedule_routine(detail::RoutineCore& core);
+
+    ContentLibrary* content_;
+    Store* store_;
+    Clock clock_;
+    Random random_;
+    std::uint64_t next_serial_ = 1;
+    float fixed_accumulator_ = 0;
+
+    std::vector<std::shared_ptr<Object>> objects_;  // creation order
+    std::unordered_map<std::string, std::vector<Object*>> by_tag_;
+    std::deque<std::weak_ptr<Component>> start_queue_;
+    std::vector<PendingCall> calls_;
+    std::vector<ScheduledRoutine> routines_;
+    std::vector<PendingRemoval> removals_;
+    std::vector<std::weak_ptr<Component>> component_removals_;
+    bool needs_compaction_ = false;
+
+    std::string scene_name_;
+    std::optional<std::string> requested_scene_;
+    std::function<std::string(std::string_view)> scene_resolver_;
+
+    std::vector<std::function<void(World&)>> input_systems_;
+    std::vector<std::function<void(World&, float)>> fixed_systems_;
+
+    std::vector<ErrorReport> errors_;
+    std::vector<WorldListener*> listeners_;
+};
+
+}  // namespace gb
