@@ -1,0 +1,120 @@
+#pragma once
+// The saved progress store kept in an SQLite database file.
+//
+// Every entry is read into the in-memory cache when the store opens; reads
+// never touch the file. Writes change the cache at once and are remembered as
+// pending until flush() writes all of them in one transaction.
+//
+// File format (PRAGMA user_version = 1):
+//   CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL,
+//                         kind INTEGER NOT NULL,
+//                         value NOT NULL) WITHOUT ROWID
+//   kind 0: value is an INTEGER in the 32-bit range.
+//   kind 1: value is a REAL that a 32-bit float holds exactly (infinities
+//           included), or, for a NaN, an INTEGER holding its 32 bits.
+//   kind 2: value is TEXT (any bytes, NUL included).
+//
+// A file that is not such a database is never written to: it is moved aside
+// (with its -journal, -wal and -shm siblings) under a name like
+// "progress.sqlite.corrupt-20261223-041500", and the store starts empty on a
+// fresh database. When the file cannot be used and cannot be moved aside, the
+// store keeps running in memory only and every flush of pending changes fails.
+//
+// Not thread-safe: use one store from one thread.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/store.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gb {
+
+// Receives one human-readable line per problem (corrupt file, failed flush...).
+using StoreReport = std::function<void(const std::string&)>;
+
+class SqliteStore : public MemoryStore {
+public:
+    static constexpr int kFormatVersion = 1;
+
+    // Opens (creating folders and the database as needed) and loads every
+    // entry. Never fails: problems go to `report` and the store carries on as
+    // described above.
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, StoreReport report);
+
+    // Flushes pending changes; a failure is reported, never thrown.
+    ~SqliteStore() override;
+
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    bool flush() override;
+
+    const std::filesystem::path& file() const { return file_; }
+    // False when the store runs in memory only (the file could not be used).
+    bool persistent() const { return db_ != nullptr; }
+    // Number of keys changed or deleted since the last successful flush.
+    std::size_t pending_keys() const { return pending_.size(); }
+    // True when delete_all() has not been flushed yet.
+    bool pending_clear() const { return cleared_; }
+
+protected:
+    void on_changed(std::string_view key) override;
+    void on_cleared() override;
+
+private:
+    SqliteStore(std::filesystem::path file, StoreReport report);
+
+    // Why the file cannot be used. `leave_alone` marks problems that do not
+    // mean the file is damaged (locked by another program, read-only), so it
+    // must not be moved aside.
+    struct Problem {
+        std::string reason;
+        bool leave_alone = false;
+    };
+
+    void start();
+    // Both read the entries into `rows` without touching the cache.
+    std::optional<Problem> connect_and_load(std::vector<StoreEntry>& rows);
+    std::optional<Problem> load(std::vector<StoreEntry>& rows);
+    std::optional<Problem> create_schema();
+    std::optional<Problem> prepare_statements();
+    void run_in_memory(const std::string& why, const std::string& message);
+    void disconnect() noexcept;
+    bool flush_pending(bool closing);
+    bool write_pending(std::string& error);
+    std::string describe_pending() const;
+    void report(const std::string& message) const;
+
+    std::filesystem::path file_;
+    StoreReport report_;
+    std::string memory_only_reason_;
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* delete_one_ = nullptr;
+    sqlite3_stmt* delete_all_ = nullptr;
+
+    std::set<std::string, std::less<>> pending_;
+    bool cleared_ = false;
+};
+
+// The first name beside `file` of the form "<name>.corrupt-YYYYMMDD-HHMMSS"
+// (UTC), then "...-2", "...-3" and so on, such that neither it nor any of its
+// -journal/-wal/-shm siblings exists yet.
+std::filesystem::path unused_aside_path(const std::filesystem::path& file,
+                                        std::chrono::system_clock::time_point when);
+
+}  // namespace gb

@@ -1,0 +1,276 @@
+// The frame: hook order, starts, removal at the end of the frame, handles,
+// tags, calls by name, messages, step errors and scene changes.
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/fields.hpp"
+#include "test_support.hpp"
+
+namespace gb {
+namespace {
+
+std::vector<std::string> g_log;
+
+class Probe : public Component {
+    GB_COMPONENT(Probe)
+public:
+    std::string label = "p";
+    bool spawn_in_start = false;
+    bool throw_in_update = false;
+    bool log_fixed = false;
+    int calls = 0;
+
+    Probe() {
+        register_operation("Tick", [this] {
+            ++calls;
+            note("Tick");
+        });
+        register_operation("Fail", [] { throw StepError("failed on purpose"); });
+        register_message("ShowText", [this](const MessageArg& arg) {
+            note("ShowText " + std::get<std::string>(arg));
+        });
+    }
+    void fields(FieldVisitor& v) override { field(v, "label", label); }
+    void note(const std::string& what) { g_log.push_back(label + ":" + what); }
+
+    void awake() override { note("awake"); }
+    void on_enable() override { note("enable"); }
+    void start() override {
+        note("start");
+        if (spawn_in_start) {
+            Probe& child = world().create_object("late").add_component<Probe>();
+            child.label = label + "+";
+        }
+    }
+    void update() override {
+        note("update");
+        if (throw_in_update) throw StepError("update failed");
+    }
+    void late_update() override { note("late"); }
+    void fixed_update() override {
+        if (log_fixed) note("fixed");
+    }
+    void on_disable() override { note("disable"); }
+    void on_destroy() override { note("destroy"); }
+};
+
+ComponentRegistry probe_registry() {
+    ComponentRegistry registry;
+    registry.add<Probe>();
+    return registry;
+}
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    test::ContentFixture fixture{probe_registry()};
+    World& world = fixture.world();
+
+    Probe& probe(const std::string& name, const std::string& label) {
+        Probe& p = world.create_object(name).add_component<Probe>();
+        p.label = label;
+        g_log.clear();  // the label was set after awake
+        return p;
+    }
+};
+
+TEST_F(WorldTest, HooksRunInFrameOrder) {
+    Object& object = world.create_object("o");
+    object.add_component<Probe>().log_fixed = true;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"p:awake", "p:enable"}));
+    g_log.clear();
+    world.step(0.02f);  // exactly one fixed step; start comes after it, so no fixed hook yet
+    EXPECT_EQ(g_log, (std::vector<std::string>{"p:start", "p:update", "p:late"}));
+    g_log.clear();
+    world.step(0.02f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"p:fixed", "p:update", "p:late"}));
+}
+
+TEST_F(WorldTest, ObjectsCreatedDuringStartStartInTheSamePass) {
+    Probe& first = probe("a", "a");
+    first.spawn_in_start = true;
+    world.step(0.01f);
+    // The new object wakes with the default label; it is renamed right after.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a:start", "p:awake", "p:enable", "a+:start",
+                                               "a:update", "a+:update", "a:late", "a+:late"}));
+}
+
+TEST_F(WorldTest, RemovalTakesEffectAtTheEndOfTheFrame) {
+    Probe& p = probe("gone", "g");
+    Object& object = p.object();
+    Ref<Object> handle = object.ref();
+    Ref<Probe> component = p.ref_as<Probe>();
+    world.step(0.01f);
+    g_log.clear();
+    world.remove(object);
+    EXPECT_TRUE(handle);  // still there for the rest of this frame
+    EXPECT_TRUE(object.removal_pending());
+    world.step(0.01f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"g:update", "g:late", "g:disable", "g:destroy"}));
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(component);
+    EXPECT_EQ(world.find("gone"), nullptr);
+}
+
+TEST_F(WorldTest, DelayedRemovalWaitsForGameTime) {
+    Object& object = probe("later", "l").object();
+    Ref<Object> handle = object.ref();
+    world.remove(object, 1.0f);
+    fixture.run_for(0.875f);
+    EXPECT_TRUE(handle);
+    world.clock().set_time_scale(0);
+    for (int i = 0; i < 20; ++i) world.step(0.125f);
+    EXPECT_TRUE(handle);  // the clock stood still
+    world.clock().set_time_scale(1);
+    world.step(0.125f);
+    EXPECT_FALSE(handle);
+}
+
+TEST_F(WorldTest, RemovingAParentRemovesItsChildren) {
+    Object& parent = world.create_object("parent");
+    Object& child = world.create_object("child", &parent);
+    Ref<Object> child_ref = child.ref();
+    world.remove(parent);
+    world.step(0.01f);
+    EXPECT_FALSE(child_ref);
+}
+
+TEST_F(WorldTest, FindByTagReturnsTheFirstActiveInCreationOrder) {
+    Object& a = world.create_object("a");
+    Object& b = world.create_object("b");
+    Object& c = world.create_object("c");
+    for (Object* o : {&a, &b, &c}) o->set_tag("Spawner");
+    EXPECT_EQ(world.find_with_tag("Spawner"), &a);
+    a.set_active(false);
+    EXPECT_EQ(world.find_with_tag("Spawner"), &b);
+    a.set_active(true);
+    a.set_tag("Untagged");
+    b.set_tag("Untagged");
+    b.set_tag("Spawner");  // retagged objects keep their creation order
+    EXPECT_EQ(world.find_all_with_tag("Spawner"), (std::vector<Object*>{&b, &c}));
+    EXPECT_EQ(world.find_with_tag("Nothing"), nullptr);
+}
+
+TEST_F(WorldTest, InactiveParentHidesChildrenFromLookups) {
+    Object& parent = world.create_object("parent");
+    Object& child = world.create_object("child", &parent);
+    child.set_tag("Enemy");
+    parent.set_active(false);
+    EXPECT_FALSE(child.active_in_hierarchy());
+    EXPECT_EQ(world.find_with_tag("Enemy"), nullptr);
+    EXPECT_EQ(world.find("child"), nullptr);
+    parent.set_active(true);
+    EXPECT_EQ(world.find_with_tag("Enemy"), &child);
+}
+
+TEST_F(WorldTest, InactiveObjectsWakeOnFirstActivation) {
+    Object& object = world.create_object("o");
+    object.set_active(false);
+    object.add_component<Probe>();
+    EXPECT_TRUE(g_log.empty());
+    world.step(0.01f);
+    EXPECT_TRUE(g_log.empty());
+    object.set_active(true);
+    world.step(0.01f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update", "p:late"}));
+}
+
+TEST_F(WorldTest, FailingHookWritesOneReportAndTheFrameGoesOn) {
+    Probe& bad = probe("bad", "bad");
+    probe("good", "good");
+    bad.throw_in_update = true;
+    world.step(0.01f);
+    world.step(0.01f);
+    ASSERT_EQ(world.error_reports().size(), 2u);  // one per failed step
+    const ErrorReport& r = world.error_reports()[0];
+    EXPECT_EQ(r.component, "Probe");
+    EXPECT_EQ(r.object, "bad");
+    EXPECT_EQ(r.step, "update");
+    EXPECT_EQ(r.reason, "update failed");
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "good:late"), g_log.end());
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "bad:late"), g_log.end());
+}
+
+TEST_F(WorldTest, RepeatedCallsFireAfterTheDelayThenAtTheInterval) {
+    Probe& p = probe("o", "o");
+    p.invoke_repeating("Tick", 0.5f, 0.25f);
+    std::vector<double> fired;
+    for (int i = 0; i < 12; ++i) {
+        const int before = p.calls;
+        world.step(0.125f);
+        if (p.calls != before) fired.push_back(world.time());
+    }
+    EXPECT_EQ(fired, (std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5}));
+    p.cancel_invoke("Tick");
+    EXPECT_FALSE(p.is_invoking("Tick"));
+    fixture.run_for(1);
+    EXPECT_EQ(p.calls, 5);
+}
+
+TEST_F(WorldTest, DelayedCallFiresOnceAndEndsWithItsObject) {
+    Probe& p = probe("o", "o");
+    p.invoke("Tick", 0.25f);
+    fixture.run_for(1);
+    EXPECT_EQ(p.calls, 1);
+    p.invoke_repeating("Tick", 0.5f, 0.125f);
+    world.remove(p.object());
+    fixture.run_for(1);
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_TRUE(world.error_reports().empty());
+}
+
+TEST_F(WorldTest, FailingCallIsReportedAndTheRepetitionGoesOn) {
+    Probe& p = probe("o", "o");
+    p.invoke_repeating("Fail", 0, 0.5f);
+    p.invoke("NoSuchOperation", 0);
+    fixture.run_for(1.25f);
+    ASSERT_EQ(world.error_reports().size(), 4u);
+    EXPECT_EQ(world.error_reports()[0].step, "call Fail");
+    EXPECT_EQ(world.error_reports()[1].reason, "Probe has no operation named 'NoSuchOperation'");
+}
+
+TEST_F(WorldTest, MessagesReachHandlersAndUnknownOnesAreIgnored) {
+    Probe& p = probe("o", "o");
+    world.send_message(p.object(), "ShowText", std::string("Health is Full"));
+    world.send_message(p.object(), "Unheard");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"o:ShowText Health is Full"}));
+    EXPECT_TRUE(world.error_reports().empty());
+}
+
+TEST_F(WorldTest, ComponentRemovalRunsItsHooksAtTheEndOfTheFrame) {
+    Probe& p = probe("o", "o");
+    Ref<Probe> ref = p.ref_as<Probe>();
+    world.step(0.01f);
+    g_log.clear();
+    world.remove(p);
+    world.step(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"o:update", "o:late", "o:disable", "o:destroy"}));
+    EXPECT_EQ(world.find("o")->get_component<Probe>(), nullptr);
+}
+
+TEST_F(WorldTest, DisablingAComponentStopsItsHooks) {
+    Probe& p = probe("o", "o");
+    world.step(0.01f);
+    p.set_enabled(false);
+    g_log.clear();
+    world.step(0.01f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{}));
+}
+
+TEST_F(WorldTest, WorldPoseFollowsTheParent) {
+    Object& parent = world.create_object("parent");
+    parent.set_position({10, 0, 0});
+    parent.set_rotation(Quat::from_euler({0, 90, 0}));
+    Object& child = world.create_object("child", &parent);
+    child.set_local_position({0, 0, 2});
+    const Vec3 p = child.position();
+    EXPECT_NEAR(p.x, 12, 1e-5);
+    EXPECT_NEAR(p.z, 0, 1e-5);
+    child.set_position({10, 5, 0});
+    EXPECT_NEAR(child.local_position().y, 5, 1e-5);
+    EXPECT_NEAR(child.local_position().z, 0, 1e-5);
+}
+
+}  // namespace
+}  // namespace gb
