@@ -17,8 +17,11 @@
 // A file that is not such a database is never written to: it is moved aside
 // (with its -journal, -wal and -shm siblings) under a name like
 // "progress.sqlite.corrupt-20261223-041500", and the store starts empty on a
-// fresh database. When the file cannot be used and cannot be moved aside, the
-// store keeps running in memory only and every flush of pending changes fails.
+// fresh database. (A file with a valid header may still get SQLite's own
+// crash recovery from its journal before the checks run.) A file that is
+// locked by another program or read-only is left alone. Whenever the store
+// cannot write to its file it runs in memory only: entries it could read stay
+// readable, and every flush of pending changes reports failure.
 //
 // Not thread-safe: use one store from one thread.
 
