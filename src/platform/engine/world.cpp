@@ -12,13 +12,17 @@ constexpr int kMaxFixedStepsPerFrame = 10;
 constexpr std::size_t kMaxStoredReports = 10000;
 }  // namespace
 
+std::string ErrorReport::description() const {
+    std::string out;
+    if (!component.empty()) out += component + " on ";
+    return out + "'" + object + "' in " + step + ": " + reason;
+}
+
 std::string ErrorReport::text() const {
     std::ostringstream out;
     out.setf(std::ios::fixed);
     out.precision(2);
-    out << "error at " << time << " s: ";
-    if (!component.empty()) out << component << " on ";
-    out << "'" << object << "' in " << step << ": " << reason;
+    out << "error at " << time << " s: " << description();
     return out.str();
 }
 

@@ -42,7 +42,8 @@ struct ErrorReport {
     std::string object;     // object path
     std::string step;       // "start", "update", "routine", "call CheckEnemyOnLife", ...
     std::string reason;
-    std::string text() const;
+    std::string text() const;         // "error at 1.25 s: " + description()
+    std::string description() const;  // "Spawner on 'Spawner3(Clone)' in start: reason"
 };
 
 // Observes the world; the headless runner turns these into its timeline.

@@ -1,0 +1,70 @@
+#include <CLI/CLI.hpp>
+
+#include "app/commands.hpp"
+
+namespace gb::app {
+
+namespace {
+
+void add_world_options(CLI::App& command, WorldOptions& options) {
+    command.add_option("--content", options.content, "Content folder (default: the game's own)");
+    command.add_option("--data-dir", options.data_dir,
+                       "Folder of the saved progress (default: the user's data folder)");
+    command.add_option("--seed", options.seed, "Seed of the random generator, for a repeatable run");
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app{"gridblade: a sword-and-shield action game, headless runner and tools", "gridblade"};
+    app.require_subcommand(1);
+
+    PlayOptions play;
+    CLI::App* play_cmd = app.add_subcommand("play", "Open a level and run it, printing a timeline");
+    play_cmd->add_option("--level", play.level,
+                         "Level to play, for example Level1.2 (stored as the chosen level); "
+                         "without it the saved choice is played");
+    play_cmd->add_option("--seconds", play.seconds, "Game seconds to run")
+        ->check(CLI::Range(0.0f, 86400.0f));
+    play_cmd->add_option("--frame-time", play.frame_time, "Seconds per frame")
+        ->check(CLI::Range(0.001f, 1.0f));
+    add_world_options(*play_cmd, play.world);
+
+    BuildOptions build;
+    CLI::App* build_cmd = app.add_subcommand("build", "Build a level and report what was placed");
+    build_cmd->add_option("--level", build.level, "Level to build, for example Level1.2")->required();
+    build_cmd->add_flag("--dump", build.dump, "Print one JSON line per top-level object placed");
+    build_cmd->add_option("--content", build.world.content, "Content folder (default: the game's own)");
+    build_cmd->add_option("--seed", build.world.seed, "Seed of the random generator");
+
+    ProgressOptions progress;
+    CLI::App* progress_cmd = app.add_subcommand("progress", "Inspect and edit the saved progress");
+    progress_cmd->add_option("--data-dir", progress.data_dir, "Folder of the saved progress");
+    progress_cmd->require_subcommand(1);
+    progress_cmd->add_subcommand("show", "List every saved key, its kind and value");
+    CLI::App* get_cmd = progress_cmd->add_subcommand("get", "Print the value of one key");
+    get_cmd->add_option("key", progress.key, "Key")->required();
+    CLI::App* set_cmd = progress_cmd->add_subcommand("set", "Write one key and save at once");
+    set_cmd->add_option("key", progress.key, "Key")->required();
+    set_cmd->add_option("kind", progress.kind, "int, float or string")
+        ->required()
+        ->check(CLI::IsMember({"int", "float", "string"}));
+    set_cmd->add_option("value", progress.value, "Value")->required();
+    CLI::App* reset_cmd = progress_cmd->add_subcommand("reset", "Delete all saved progress");
+    reset_cmd->add_flag("--yes", progress.yes, "Confirm the deletion");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? 0 : 2;  // help is not an error; every usage error exits 2
+    }
+
+    if (*play_cmd) return play_command(play, out, err);
+    if (*build_cmd) return build_command(build, out, err);
+    for (CLI::App* action : progress_cmd->get_subcommands()) progress.action = action->get_name();
+    return progress_command(progress, out, err);
+}
+
+}  // namespace gb::app

@@ -1,0 +1,47 @@
+#pragma once
+// The commands of the gridblade program. Each returns the exit code.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace gb::app {
+
+struct WorldOptions {
+    std::string content;   // content root; empty: the default
+    std::string data_dir;  // saved progress folder; empty: the user's data folder
+    std::optional<std::uint64_t> seed;
+};
+
+struct PlayOptions {
+    WorldOptions world;
+    std::string level;      // empty: the saved level name
+    float seconds = 10;     // game seconds to run
+    float frame_time = 1.0f / 60.0f;
+};
+
+struct BuildOptions {
+    WorldOptions world;
+    std::string level;
+    bool dump = false;
+};
+
+struct ProgressOptions {
+    std::string data_dir;
+    std::string action;  // show, get, set, reset
+    std::string key;
+    std::string kind;
+    std::string value;
+    bool yes = false;
+};
+
+int play_command(const PlayOptions& options, std::ostream& out, std::ostream& err);
+int build_command(const BuildOptions& options, std::ostream& out, std::ostream& err);
+int progress_command(const ProgressOptions& options, std::ostream& out, std::ostream& err);
+
+// Parses the command line and runs the command.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace gb::app

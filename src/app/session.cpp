@@ -1,0 +1,57 @@
+#include "app/session.hpp"
+
+#include <cstdlib>
+#include <ostream>
+#include <random>
+
+#include "economy/economy.hpp"
+#include "level/level.hpp"
+#include "level/level_scenes.hpp"
+#include "platform/sqlite/data_dir.hpp"
+#include "platform/sqlite/sqlite_store.hpp"
+
+#ifndef GRIDBLADE_CONTENT_DIR
+#define GRIDBLADE_CONTENT_DIR "content"
+#endif
+
+namespace gb::app {
+
+void register_all_components(ComponentRegistry& registry) {
+    register_economy_components(registry);
+    register_level_components(registry);
+}
+
+std::filesystem::path content_root(const std::string& from_flag) {
+    if (!from_flag.empty()) return from_flag;
+    if (const char* env = std::getenv("GRIDBLADE_CONTENT"); env && *env) return env;
+    return GRIDBLADE_CONTENT_DIR;
+}
+
+std::filesystem::path player_store_file(const std::string& data_dir_flag) {
+    return progress_file(data_dir_flag.empty() ? default_data_dir() : std::filesystem::path(data_dir_flag));
+}
+
+std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
+    return SqliteStore::open(player_store_file(data_dir_flag),
+                             [&problems](const std::string& message) { problems << message << "\n"; });
+}
+
+Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
+                 std::optional<std::uint64_t> seed)
+    : store_(std::move(store)) {
+    register_all_components(registry_);
+    content_ = std::make_unique<ContentLibrary>(std::move(content), registry_);
+    world_ = std::make_unique<World>(*content_, *store_);
+    const std::filesystem::path root = content_->root();
+    world_->set_scene_resolver([root](std::string_view name) { return level_scene_file(name, root); });
+    // An unseeded run still draws its seed first, so it can be repeated.
+    seed_ = seed ? *seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
+    world_->random().seed(seed_);
+}
+
+Session::~Session() {
+    world_.reset();  // destruction hooks write progress back before the store closes
+    store_->flush();
+}
+
+}  // namespace gb::app
