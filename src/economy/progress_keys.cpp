@@ -14,6 +14,7 @@ std::string indexed(std::string_view prefix, int index) {
 // Plain decimal without sign or leading zeros; nothing for other text.
 std::optional<int> plain_number(std::string_view text) {
     if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    if (text[0] < '0' || text[0] > '9') return std::nullopt;
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

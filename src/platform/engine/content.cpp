@@ -15,17 +15,16 @@ using nlohmann::json;
 std::string resource_path_problem(std::string_view path) {
     const std::string quoted = "resource path '" + std::string(path) + "'";
     if (path.empty()) return quoted + " is empty";
-    if (path.front() == '/') return quoted + " is absolute; it must stay inside the content root";
-    if (path.find('\\') != std::string_view::npos) return quoted + " contains a backslash";
-    if (path.find('\0') != std::string_view::npos) return quoted + " contains a NUL character";
+    const std::string stay = "; it must stay inside the content root";
+    if (path.front() == '/') return quoted + " is absolute" + stay;
+    if (path.find('\\') != std::string_view::npos) return quoted + " contains a backslash" + stay;
+    if (path.find('\0') != std::string_view::npos) return quoted + " contains a NUL character" + stay;
     std::size_t begin = 0;
     while (begin <= path.size()) {
         const std::size_t slash = std::min(path.find('/', begin), path.size());
         const std::string_view part = path.substr(begin, slash - begin);
-        if (part.empty()) return quoted + " has an empty segment";
-        if (part == "." || part == "..") {
-            return quoted + " uses '" + std::string(part) + "'; it must stay inside the content root";
-        }
+        if (part.empty()) return quoted + " has an empty segment" + stay;
+        if (part == "." || part == "..") return quoted + " uses '" + std::string(part) + "'" + stay;
         begin = slash + 1;
     }
     return {};

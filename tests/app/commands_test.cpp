@@ -1,0 +1,181 @@
+// The gridblade command line, run in-process against the shipped content and
+// temporary saved-progress folders.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commands.hpp"
+#include "test_support.hpp"
+
+namespace gb::app {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result gridblade(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+TEST(BuildCommand, DumpListsTheDescriptionThenTheFieldAtItsPoint) {
+    const Result r = gridblade({"build", "--level", "Level1.2", "--dump", "--seed", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = json_lines(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["name"], "Level1.2(Clone)");
+    EXPECT_EQ(lines[0]["template"], "ArealAndLevelmanager/Level1.2");
+    EXPECT_EQ(lines[1]["name"], "Areal(Clone)");
+    EXPECT_EQ(lines[1]["template"], "ArealAndLevelmanager/Areal");
+    EXPECT_EQ(lines[1]["position"], nlohmann::json::parse("[-32.0, 0.0, -24.0]"));
+    EXPECT_EQ(lines[1]["rotation"], nlohmann::json::parse("[0.0, 0.0, 0.0, 1.0]"));
+    // Keys come in a fixed order, so lines can be compared as text.
+    EXPECT_EQ(r.out.substr(0, 9), "{\"name\":\"");
+}
+
+TEST(BuildCommand, UnknownOrEscapingLevelExitsNonZeroWithTheReason) {
+    for (const char* level : {"Level3.20", "../x", "/etc/x", ""}) {
+        const Result r = gridblade({"build", "--level", level, "--dump"});
+        EXPECT_EQ(r.code, 1) << level;
+        EXPECT_NE(r.err.find("LoadLevelManager"), std::string::npos) << level << ": " << r.err;
+        EXPECT_EQ(r.out, "") << level;
+    }
+}
+
+TEST(BuildCommand, BrokenContentIsReportedWithFileObjectAndField) {
+    test::TempDir dir;
+    const auto shipped = std::filesystem::path(GRIDBLADE_CONTENT_DIR);
+    std::filesystem::copy(shipped, dir.path(), std::filesystem::copy_options::recursive);
+    test::write_file(dir.path() / "resources/ArealAndLevelmanager/Level1.1.json",
+                     R"({"tag":"LevelManager","components":[{"type":"LevelManager","serializedNodes":[{"UseFence":1}]}]})");
+    const Result r = gridblade({"build", "--level", "Level1.1", "--content", dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("resources/ArealAndLevelmanager/Level1.1.json: object 'Level1.1', component "
+                         "LevelManager, field 'serializedNodes[0].UseFence': expected true or false"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(PlayCommand, StoresTheLevelAndPrintsWhatWasPlaced) {
+    test::TempDir data;
+    const Result r = gridblade({"play", "--level", "Level1.1", "--seconds", "0.5", "--seed", "3", "--data-dir",
+                                data.path().string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("seed 3"), std::string::npos);
+    EXPECT_NE(r.out.find("placed Level1.1(Clone) from ArealAndLevelmanager/Level1.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("placed Areal(Clone)"), std::string::npos);
+    const Result saved = gridblade({"progress", "--data-dir", data.path().string(), "get", "LevelName"});
+    EXPECT_EQ(saved.out, "Level1.1\n");
+}
+
+TEST(PlayCommand, RejectsANameOutsideTheLevelGridAndStoresNothing) {
+    test::TempDir data;
+    for (const char* level : {"../x", "/etc/x", "Level4.1", "Level1.1; rm -rf /"}) {
+        const Result r = gridblade({"play", "--level", level, "--data-dir", data.path().string()});
+        EXPECT_EQ(r.code, 2) << level;
+        EXPECT_NE(r.err.find("is not a level name"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "progress.sqlite"));
+}
+
+TEST(PlayCommand, BadSavedNameIsReportedByTheLoader) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    ASSERT_EQ(gridblade({"progress", "--data-dir", dir, "set", "LevelName", "string", "../x"}).code, 0);
+    const Result r = gridblade({"play", "--seconds", "0.1", "--data-dir", dir});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("error: LoadLevelManager on 'LevelLoader' in start"), std::string::npos) << r.out;
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "LevelName"}).out, "../x\n");
+}
+
+TEST(ProgressCommand, SetGetShowAndReset) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "Score", "int", "420"}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "HeroHealth", "float", "125.5"}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "MusicVol", "float", "0.25"}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out, "420\n");
+    const Result shown = gridblade({"progress", "--data-dir", dir, "show"});
+    EXPECT_NE(shown.out.find("HeroHealth"), std::string::npos);
+    EXPECT_NE(shown.out.find("125.5"), std::string::npos);
+    EXPECT_NE(shown.out.find("MusicVol"), std::string::npos);
+
+    const Result unconfirmed = gridblade({"progress", "--data-dir", dir, "reset"});
+    EXPECT_EQ(unconfirmed.code, 2);
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out, "420\n");
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "reset", "--yes"}).code, 0);
+    const Result gone = gridblade({"progress", "--data-dir", dir, "get", "Score"});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find("'Score' is not set"), std::string::npos);
+}
+
+TEST(ProgressCommand, BadValuesAreRefusedAndChangeNothing) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    ASSERT_EQ(gridblade({"progress", "--data-dir", dir, "set", "Score", "int", "10"}).code, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"set", "Score", "string", "lots"}, "'Score' holds int values, not string"},
+        {{"set", "Score", "int", "12abc"}, "'12abc' is not a valid int"},
+        {{"set", "Score", "int", "2147483648"}, "is not a valid int"},
+        {{"set", "HeroHealth", "float", "nan"}, "is not a valid float"},
+        {{"set", "HeroHealth", "float", "1e99"}, "is not a valid float"},
+        {{"set", "Score", "double", "1"}, "double"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"progress", "--data-dir", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = gridblade(args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out, "10\n");
+}
+
+TEST(ProgressCommand, CorruptStoreIsMovedAsideAndReported) {
+    test::TempDir data;
+    test::write_file(data.path() / "progress.sqlite", "definitely not a database");
+    const Result r = gridblade({"progress", "--data-dir", data.path().string(), "show"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("moved it aside"), std::string::npos) << r.err;
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+        if (entry.path().filename().string().find("progress.sqlite.corrupt-") == 0) ++aside;
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST(CommandLine, HelpAndBadFlags) {
+    for (const auto& command : {std::vector<std::string>{"--help"}, {"play", "--help"}, {"build", "--help"},
+                                {"progress", "--help"}}) {
+        const Result r = gridblade(command);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(gridblade({"play", "--bogus"}).code, 2);
+    EXPECT_EQ(gridblade({"play", "--seconds", "-3"}).code, 2);
+    EXPECT_EQ(gridblade({"play", "--seed", "abc"}).code, 2);
+    EXPECT_EQ(gridblade({"build"}).code, 2);  // --level is required
+    EXPECT_EQ(gridblade({}).code, 2);
+    EXPECT_EQ(gridblade({"fly"}).code, 2);
+}
+
+}  // namespace
+}  // namespace gb::app
