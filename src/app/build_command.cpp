@@ -12,7 +12,9 @@ namespace gb::app {
 
 namespace {
 
-double rounded(float value) { return std::round(static_cast<double>(value) * 10000.0) / 10000.0; }
+double rounded(float value) {
+    return std::round(static_cast<double>(value) * 10000.0) / 10000.0;
+}
 
 // Remembers every top-level object placed from a template, as it was placed.
 class PlacementLog : public WorldListener {
@@ -46,7 +48,8 @@ private:
 
 int build_command(const BuildOptions& options, std::ostream& out, std::ostream& err) {
     // Building is a tool: it never touches the player's saved progress.
-    Session session(content_root(options.world.content), std::make_unique<MemoryStore>(), options.world.seed);
+    Session session(content_root(options.world.content), std::make_unique<MemoryStore>(),
+                    options.world.seed);
     World& world = session.world();
     PlacementLog log(err);
     world.add_listener(&log);
@@ -61,7 +64,8 @@ int build_command(const BuildOptions& options, std::ostream& out, std::ostream& 
     std::sort(log.entries.begin(), log.entries.end(),
               [](const auto& a, const auto& b) { return a.serial < b.serial; });
     if (options.dump) {
-        for (const auto& entry : log.entries) out << entry.line.dump() << "\n";
+        for (const auto& entry : log.entries)
+            out << entry.line.dump() << "\n";
     } else {
         out << "built " << options.level << ": " << log.entries.size() << " objects placed, "
             << world.error_reports().size() << " error reports\n";

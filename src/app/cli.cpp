@@ -10,13 +10,15 @@ void add_world_options(CLI::App& command, WorldOptions& options) {
     command.add_option("--content", options.content, "Content folder (default: the game's own)");
     command.add_option("--data-dir", options.data_dir,
                        "Folder of the saved progress (default: the user's data folder)");
-    command.add_option("--seed", options.seed, "Seed of the random generator, for a repeatable run");
+    command.add_option("--seed", options.seed,
+                       "Seed of the random generator, for a repeatable run");
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CLI::App app{"gridblade: a sword-and-shield action game, headless runner and tools", "gridblade"};
+    CLI::App app{"gridblade: a sword-and-shield action game, headless runner and tools",
+                 "gridblade"};
     app.require_subcommand(1);
 
     PlayOptions play;
@@ -32,9 +34,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     BuildOptions build;
     CLI::App* build_cmd = app.add_subcommand("build", "Build a level and report what was placed");
-    build_cmd->add_option("--level", build.level, "Level to build, for example Level1.2")->required();
+    build_cmd->add_option("--level", build.level, "Level to build, for example Level1.2")
+        ->required();
     build_cmd->add_flag("--dump", build.dump, "Print one JSON line per top-level object placed");
-    build_cmd->add_option("--content", build.world.content, "Content folder (default: the game's own)");
+    build_cmd->add_option("--content", build.world.content,
+                          "Content folder (default: the game's own)");
     build_cmd->add_option("--seed", build.world.seed, "Seed of the random generator");
 
     ProgressOptions progress;
@@ -63,7 +67,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     if (*play_cmd) return play_command(play, out, err);
     if (*build_cmd) return build_command(build, out, err);
-    for (CLI::App* action : progress_cmd->get_subcommands()) progress.action = action->get_name();
+    for (CLI::App* action : progress_cmd->get_subcommands())
+        progress.action = action->get_name();
     return progress_command(progress, out, err);
 }
 

@@ -17,8 +17,8 @@ struct WorldOptions {
 
 struct PlayOptions {
     WorldOptions world;
-    std::string level;      // empty: the saved level name
-    float seconds = 10;     // game seconds to run
+    std::string level;   // empty: the saved level name
+    float seconds = 10;  // game seconds to run
     float frame_time = 1.0f / 60.0f;
 };
 

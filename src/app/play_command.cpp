@@ -15,8 +15,8 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
             << ", levels 1 to " << keys::kLevelsPerWorld << ")\n";
         return 2;
     }
-    Session session(content_root(options.world.content), open_player_store(options.world.data_dir, err),
-                    options.world.seed);
+    Session session(content_root(options.world.content),
+                    open_player_store(options.world.data_dir, err), options.world.seed);
     World& world = session.world();
     Timeline timeline(world, out);
     world.add_listener(&timeline);
@@ -27,7 +27,8 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         // Continue with the saved choice, whatever it holds; the loader reports a bad one.
         const std::string saved = session.store().get_string(keys::LevelName);
         timeline.note("saved level name '" + saved + "'");
-        const std::string scene = keys::is_level_name(saved) ? saved : std::string(kSharedLevelScene);
+        const std::string scene =
+            keys::is_level_name(saved) ? saved : std::string(kSharedLevelScene);
         opened = world.load_scene_now(scene);
     } else {
         opened = open_level(session, options.level);
@@ -37,7 +38,8 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         return 1;
     }
     const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
-    for (long i = 0; i < frames; ++i) world.step(options.frame_time);
+    for (long i = 0; i < frames; ++i)
+        world.step(options.frame_time);
     timeline.note("stopped after " + std::to_string(frames) + " frames");
     const bool had_errors = !world.error_reports().empty();
     world.remove_listener(&timeline);

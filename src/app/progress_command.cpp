@@ -37,7 +37,8 @@ std::optional<StoreValue> parse_value(StoreKind kind, const std::string& text) {
                 return std::nullopt;
             }
         }
-        case StoreKind::String: return StoreValue(text);
+        case StoreKind::String:
+            return StoreValue(text);
     }
     return std::nullopt;
 }
@@ -70,7 +71,8 @@ int progress_command(const ProgressOptions& options, std::ostream& out, std::ost
     if (options.action == "set") {
         const auto kind = parse_kind(options.kind);
         if (!kind) {
-            err << "gridblade progress set: kind '" << options.kind << "' must be int, float or string\n";
+            err << "gridblade progress set: kind '" << options.kind
+                << "' must be int, float or string\n";
             return 2;
         }
         if (auto expected = keys::known_kind(options.key); expected && *expected != *kind) {
@@ -80,8 +82,8 @@ int progress_command(const ProgressOptions& options, std::ostream& out, std::ost
         }
         const auto value = parse_value(*kind, options.value);
         if (!value) {
-            err << "gridblade progress set: '" << options.value << "' is not a valid " << options.kind
-                << (*kind == StoreKind::Int ? " (32-bit integer)" : "") << "\n";
+            err << "gridblade progress set: '" << options.value << "' is not a valid "
+                << options.kind << (*kind == StoreKind::Int ? " (32-bit integer)" : "") << "\n";
             return 2;
         }
         if (auto* i = std::get_if<std::int32_t>(&*value)) store->set_int(options.key, *i);

@@ -28,12 +28,14 @@ std::filesystem::path content_root(const std::string& from_flag) {
 }
 
 std::filesystem::path player_store_file(const std::string& data_dir_flag) {
-    return progress_file(data_dir_flag.empty() ? default_data_dir() : std::filesystem::path(data_dir_flag));
+    return progress_file(data_dir_flag.empty() ? default_data_dir()
+                                               : std::filesystem::path(data_dir_flag));
 }
 
 std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
-    return SqliteStore::open(player_store_file(data_dir_flag),
-                             [&problems](const std::string& message) { problems << message << "\n"; });
+    return SqliteStore::open(
+        player_store_file(data_dir_flag),
+        [&problems](const std::string& message) { problems << message << "\n"; });
 }
 
 Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
@@ -43,9 +45,12 @@ Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
     content_ = std::make_unique<ContentLibrary>(std::move(content), registry_);
     world_ = std::make_unique<World>(*content_, *store_);
     const std::filesystem::path root = content_->root();
-    world_->set_scene_resolver([root](std::string_view name) { return level_scene_file(name, root); });
+    world_->set_scene_resolver(
+        [root](std::string_view name) { return level_scene_file(name, root); });
     // An unseeded run still draws its seed first, so it can be repeated.
-    seed_ = seed ? *seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
+    seed_ =
+        seed ? *seed
+             : (static_cast<std::uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
     world_->random().seed(seed_);
 }
 

@@ -28,12 +28,16 @@ void Timeline::on_placed(Object& root) {
     line(text);
 }
 
-void Timeline::on_scene_loaded(std::string_view name) { line("scene " + std::string(name) + " opened"); }
+void Timeline::on_scene_loaded(std::string_view name) {
+    line("scene " + std::string(name) + " opened");
+}
 
 void Timeline::on_event(std::string_view kind, std::string_view text) {
     line(std::string(kind) + ": " + std::string(text));
 }
 
-void Timeline::note(std::string_view text) { line(text); }
+void Timeline::note(std::string_view text) {
+    line(text);
+}
 
 }  // namespace gb::app

@@ -4,8 +4,12 @@
 
 namespace gb {
 
-DeleteAllPrefs::DeleteAllPrefs() { register_operation("Delete", [this] { Delete(); }); }
+DeleteAllPrefs::DeleteAllPrefs() {
+    register_operation("Delete", [this] { Delete(); });
+}
 
-void DeleteAllPrefs::Delete() { world().store().delete_all(); }
+void DeleteAllPrefs::Delete() {
+    world().store().delete_all();
+}
 
 }  // namespace gb

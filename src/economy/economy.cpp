@@ -4,6 +4,8 @@
 
 namespace gb {
 
-void register_economy_components(ComponentRegistry& registry) { registry.add<DeleteAllPrefs>(); }
+void register_economy_components(ComponentRegistry& registry) {
+    registry.add<DeleteAllPrefs>();
+}
 
 }  // namespace gb

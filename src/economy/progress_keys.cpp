@@ -28,11 +28,21 @@ bool has_index_suffix(std::string_view key, std::string_view prefix) {
 
 }  // namespace
 
-std::string SwordCost(int index) { return indexed("SwordCost", index); }
-std::string ShieldCost(int index) { return indexed("ShieldCost", index); }
-std::string InventoryHelm(int index) { return indexed("InventoryHelm", index); }
-std::string InventoryOArm(int index) { return indexed("InventoryOArm", index); }
-std::string InventoryUArm(int index) { return indexed("InventoryUArm", index); }
+std::string SwordCost(int index) {
+    return indexed("SwordCost", index);
+}
+std::string ShieldCost(int index) {
+    return indexed("ShieldCost", index);
+}
+std::string InventoryHelm(int index) {
+    return indexed("InventoryHelm", index);
+}
+std::string InventoryOArm(int index) {
+    return indexed("InventoryOArm", index);
+}
+std::string InventoryUArm(int index) {
+    return indexed("InventoryUArm", index);
+}
 
 std::string level_key(int world, int level) {
     return "level" + std::to_string(world) + ":" + std::to_string(level);
@@ -62,15 +72,16 @@ bool is_level_name(std::string_view name) {
 
 std::optional<StoreKind> known_kind(std::string_view key) {
     static constexpr std::array<std::string_view, 11> int_keys = {
-        Score,          healthScore,  SelectedWeapon, SelectedShields, SelectedHelm,
-        SelectedOArm,   SelectedUArm, WeaponAktivInt, ShieldAktivInt,  SelectedTooltipWeapon,
-        SelectedTooltipShield};
+        Score,          healthScore,           SelectedWeapon,       SelectedShields,
+        SelectedHelm,   SelectedOArm,          SelectedUArm,         WeaponAktivInt,
+        ShieldAktivInt, SelectedTooltipWeapon, SelectedTooltipShield};
     for (auto k : int_keys) {
         if (key == k) return StoreKind::Int;
     }
     if (key == HeroHealth || key == HeroStamina) return StoreKind::Float;
     if (key == LevelName || key == SelectedPlayer) return StoreKind::String;
-    for (auto prefix : {"SwordCost", "ShieldCost", "InventoryHelm", "InventoryOArm", "InventoryUArm"}) {
+    for (auto prefix :
+         {"SwordCost", "ShieldCost", "InventoryHelm", "InventoryOArm", "InventoryUArm"}) {
         if (has_index_suffix(key, prefix)) return StoreKind::Int;
     }
     if (key.substr(0, 5) == "level") {

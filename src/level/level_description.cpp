@@ -11,19 +11,33 @@ constexpr std::string_view kWallMaterials[] = {"None", "Board", "Wood", "Stone",
 constexpr std::string_view kWallTyps[] = {"None", "Wall", "Door"};
 }  // namespace
 
-std::span<const std::string_view> enum_members(EnemyName) { return kEnemyNames; }
-std::span<const std::string_view> enum_members(BossEnemyName) { return kEnemyNames; }
-std::span<const std::string_view> enum_members(SerializableWalls::WallTyp) { return kWallTyps; }
-std::span<const std::string_view> enum_members(SerializableNode::WallMaterial) { return kWallMaterials; }
-std::span<const std::string_view> enum_members(SerializableBorder::WallMaterial) { return kWallMaterials; }
-std::span<const std::string_view> enum_members(SerializableBorder::WallTyp) { return kWallTyps; }
+std::span<const std::string_view> enum_members(EnemyName) {
+    return kEnemyNames;
+}
+std::span<const std::string_view> enum_members(BossEnemyName) {
+    return kEnemyNames;
+}
+std::span<const std::string_view> enum_members(SerializableWalls::WallTyp) {
+    return kWallTyps;
+}
+std::span<const std::string_view> enum_members(SerializableNode::WallMaterial) {
+    return kWallMaterials;
+}
+std::span<const std::string_view> enum_members(SerializableBorder::WallMaterial) {
+    return kWallMaterials;
+}
+std::span<const std::string_view> enum_members(SerializableBorder::WallTyp) {
+    return kWallTyps;
+}
 
 void SerializableWalls::fields(FieldVisitor& v) {
     field(v, "myWallTyp", myWallTyp);
     field(v, "Exit", Exit);
 }
 
-void SerializablEnemies::fields(FieldVisitor& v) { field(v, "enemyName", enemyName); }
+void SerializablEnemies::fields(FieldVisitor& v) {
+    field(v, "enemyName", enemyName);
+}
 
 void SerializableNode::fields(FieldVisitor& v) {
     field(v, "myWallMaterial", myWallMaterial);

@@ -32,7 +32,8 @@ template <FieldEnum E>
 std::string to_text(E value) {
     const auto raw = static_cast<std::int32_t>(value);
     const auto members = enum_members(value);
-    if (raw >= 0 && static_cast<std::size_t>(raw) < members.size()) return std::string(members[raw]);
+    if (raw >= 0 && static_cast<std::size_t>(raw) < members.size())
+        return std::string(members[raw]);
     return std::to_string(raw);
 }
 

@@ -11,6 +11,7 @@ namespace gb {
 
 inline constexpr std::string_view kSharedLevelScene = "Level";
 
-std::string level_scene_file(std::string_view scene_name, const std::filesystem::path& content_root);
+std::string level_scene_file(std::string_view scene_name,
+                             const std::filesystem::path& content_root);
 
 }  // namespace gb

@@ -15,10 +15,10 @@ inline constexpr std::string_view kPlayingFieldPath = "ArealAndLevelmanager/Area
 class LoadLevelManager : public Component {
     GB_COMPONENT(LoadLevelManager)
 public:
-    TemplateRef LevelManager;  // the description template that was loaded
-    std::string LevelName;     // read from saved progress
-    TemplateRef Areal;         // the playing field template
-    Ref<Object> ArealPosition; // where the playing field goes
+    TemplateRef LevelManager;   // the description template that was loaded
+    std::string LevelName;      // read from saved progress
+    TemplateRef Areal;          // the playing field template
+    Ref<Object> ArealPosition;  // where the playing field goes
 
     void fields(FieldVisitor& v) override;
     void start() override;

@@ -28,7 +28,8 @@ Result gridblade(std::vector<std::string> args) {
 std::vector<nlohmann::json> json_lines(const std::string& text) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
     return lines;
 }
 
@@ -60,25 +61,30 @@ TEST(BuildCommand, BrokenContentIsReportedWithFileObjectAndField) {
     test::TempDir dir;
     const auto shipped = std::filesystem::path(GRIDBLADE_CONTENT_DIR);
     std::filesystem::copy(shipped, dir.path(), std::filesystem::copy_options::recursive);
-    test::write_file(dir.path() / "resources/ArealAndLevelmanager/Level1.1.json",
-                     R"({"tag":"LevelManager","components":[{"type":"LevelManager","serializedNodes":[{"UseFence":1}]}]})");
+    test::write_file(
+        dir.path() / "resources/ArealAndLevelmanager/Level1.1.json",
+        R"({"tag":"LevelManager","components":[{"type":"LevelManager","serializedNodes":[{"UseFence":1}]}]})");
     const Result r = gridblade({"build", "--level", "Level1.1", "--content", dir.path().string()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("resources/ArealAndLevelmanager/Level1.1.json: object 'Level1.1', component "
-                         "LevelManager, field 'serializedNodes[0].UseFence': expected true or false"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("resources/ArealAndLevelmanager/Level1.1.json: object 'Level1.1', component "
+                   "LevelManager, field 'serializedNodes[0].UseFence': expected true or false"),
+        std::string::npos)
         << r.err;
 }
 
 TEST(PlayCommand, StoresTheLevelAndPrintsWhatWasPlaced) {
     test::TempDir data;
-    const Result r = gridblade({"play", "--level", "Level1.1", "--seconds", "0.5", "--seed", "3", "--data-dir",
-                                data.path().string()});
+    const Result r = gridblade({"play", "--level", "Level1.1", "--seconds", "0.5", "--seed", "3",
+                                "--data-dir", data.path().string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("seed 3"), std::string::npos);
-    EXPECT_NE(r.out.find("placed Level1.1(Clone) from ArealAndLevelmanager/Level1.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("placed Level1.1(Clone) from ArealAndLevelmanager/Level1.1"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("placed Areal(Clone)"), std::string::npos);
-    const Result saved = gridblade({"progress", "--data-dir", data.path().string(), "get", "LevelName"});
+    const Result saved =
+        gridblade({"progress", "--data-dir", data.path().string(), "get", "LevelName"});
     EXPECT_EQ(saved.out, "Level1.1\n");
 }
 
@@ -95,10 +101,12 @@ TEST(PlayCommand, RejectsANameOutsideTheLevelGridAndStoresNothing) {
 TEST(PlayCommand, BadSavedNameIsReportedByTheLoader) {
     test::TempDir data;
     const std::string dir = data.path().string();
-    ASSERT_EQ(gridblade({"progress", "--data-dir", dir, "set", "LevelName", "string", "../x"}).code, 0);
+    ASSERT_EQ(gridblade({"progress", "--data-dir", dir, "set", "LevelName", "string", "../x"}).code,
+              0);
     const Result r = gridblade({"play", "--seconds", "0.1", "--data-dir", dir});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("error: LoadLevelManager on 'LevelLoader' in start"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: LoadLevelManager on 'LevelLoader' in start"), std::string::npos)
+        << r.out;
     EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "LevelName"}).out, "../x\n");
 }
 
@@ -106,8 +114,10 @@ TEST(ProgressCommand, SetGetShowAndReset) {
     test::TempDir data;
     const std::string dir = data.path().string();
     EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "Score", "int", "420"}).code, 0);
-    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "HeroHealth", "float", "125.5"}).code, 0);
-    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "MusicVol", "float", "0.25"}).code, 0);
+    EXPECT_EQ(
+        gridblade({"progress", "--data-dir", dir, "set", "HeroHealth", "float", "125.5"}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "set", "MusicVol", "float", "0.25"}).code,
+              0);
     EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out, "420\n");
     const Result shown = gridblade({"progress", "--data-dir", dir, "show"});
     EXPECT_NE(shown.out.find("HeroHealth"), std::string::npos);
@@ -163,7 +173,9 @@ TEST(ProgressCommand, CorruptStoreIsMovedAsideAndReported) {
 }
 
 TEST(CommandLine, HelpAndBadFlags) {
-    for (const auto& command : {std::vector<std::string>{"--help"}, {"play", "--help"}, {"build", "--help"},
+    for (const auto& command : {std::vector<std::string>{"--help"},
+                                {"play", "--help"},
+                                {"build", "--help"},
                                 {"progress", "--help"}}) {
         const Result r = gridblade(command);
         EXPECT_EQ(r.code, 0);

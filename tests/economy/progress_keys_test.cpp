@@ -20,8 +20,8 @@ TEST(ProgressKeys, IndexedAndLevelKeysUsePlainDecimal) {
 TEST(ProgressKeys, LevelNamesParseOnlyInTheirExactForm) {
     EXPECT_EQ(keys::parse_level_name("Level1.2"), (keys::LevelNumber{1, 2}));
     EXPECT_EQ(keys::parse_level_name("Level3.24"), (keys::LevelNumber{3, 24}));
-    for (const char* bad : {"", "Level", "Level1", "Level1.", "Level.1", "Level01.2", "Level1.02", "level1.2",
-                            "Level1.2x", "Level-1.2", "Level1.2.3", "../x", "/etc/x"}) {
+    for (const char* bad : {"", "Level", "Level1", "Level1.", "Level.1", "Level01.2", "Level1.02",
+                            "level1.2", "Level1.2x", "Level-1.2", "Level1.2.3", "../x", "/etc/x"}) {
         EXPECT_FALSE(keys::parse_level_name(bad)) << bad;
     }
     EXPECT_TRUE(keys::is_level_name("Level1.1"));
@@ -37,15 +37,16 @@ TEST(ProgressKeys, KnownKindsCoverTheTable) {
         std::optional<StoreKind> kind;
     };
     const Case cases[] = {
-        {"Score", StoreKind::Int},          {"healthScore", StoreKind::Int},
-        {"HeroHealth", StoreKind::Float},   {"HeroStamina", StoreKind::Float},
-        {"LevelName", StoreKind::String},   {"SelectedPlayer", StoreKind::String},
-        {"SwordCost7", StoreKind::Int},     {"InventoryUArm0", StoreKind::Int},
-        {"level2:13", StoreKind::Int},      {"SelectedTooltipShield", StoreKind::Int},
-        {"SwordCost", std::nullopt},        {"SwordCost07", std::nullopt},
-        {"MusicVolume", std::nullopt},      {"score", std::nullopt},
+        {"Score", StoreKind::Int},        {"healthScore", StoreKind::Int},
+        {"HeroHealth", StoreKind::Float}, {"HeroStamina", StoreKind::Float},
+        {"LevelName", StoreKind::String}, {"SelectedPlayer", StoreKind::String},
+        {"SwordCost7", StoreKind::Int},   {"InventoryUArm0", StoreKind::Int},
+        {"level2:13", StoreKind::Int},    {"SelectedTooltipShield", StoreKind::Int},
+        {"SwordCost", std::nullopt},      {"SwordCost07", std::nullopt},
+        {"MusicVolume", std::nullopt},    {"score", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(keys::known_kind(c.key), c.kind) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(keys::known_kind(c.key), c.kind) << c.key;
 }
 
 }  // namespace

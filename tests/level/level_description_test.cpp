@@ -20,7 +20,8 @@ TEST(LevelDescription, TextFormsAreMemberNamesOrDecimalDigits) {
     EXPECT_EQ(to_text(EnemyName{11}), "11");
     EXPECT_EQ(to_text(SerializableWalls::WallTyp{-1}), "-1");
     // The text forms build the template paths.
-    EXPECT_EQ("Wall/" + to_text(SerializableNode::WallMaterial{4}) + "/" + to_text(SerializableWalls::WallTyp{2}),
+    EXPECT_EQ("Wall/" + to_text(SerializableNode::WallMaterial{4}) + "/" +
+                  to_text(SerializableWalls::WallTyp{2}),
               "Wall/City/Door");
     EXPECT_EQ("AI/" + to_text(EnemyName{3}), "AI/E1m2");
 }
@@ -45,14 +46,17 @@ protected:
 
 TEST_F(LevelDescriptionContent, StartDerivesEnemyKindCountsAndNothingElse) {
     json nodes = json::array();
-    for (int i = 0; i < 12; ++i) nodes.push_back(json::object());
+    for (int i = 0; i < 12; ++i)
+        nodes.push_back(json::object());
     nodes[4] = {{"maxEnemiesArray", 5},
                 {"WavesLengthIndex", 3},
-                {"serializedSpawner", {{{"enemyName", "E1m2"}}, {{"enemyName", 0}}, {{"enemyName", "E8"}}}}};
+                {"serializedSpawner",
+                 {{{"enemyName", "E1m2"}}, {{"enemyName", 0}}, {{"enemyName", "E8"}}}}};
     nodes[5] = {{"maxEnemiesArray", 2}};
-    fixture.write_template("ArealAndLevelmanager/Level9.9",
-                           {{"tag", "LevelManager"},
-                            {"components", {{{"type", "LevelManager"}, {"serializedNodes", nodes}}}}});
+    fixture.write_template(
+        "ArealAndLevelmanager/Level9.9",
+        {{"tag", "LevelManager"},
+         {"components", {{{"type", "LevelManager"}, {"serializedNodes", nodes}}}}});
     World& world = fixture.world();
     Object& placed = world.place("ArealAndLevelmanager/Level9.9");
     EXPECT_EQ(placed.name(), "Level9.9(Clone)");

@@ -37,28 +37,32 @@ protected:
     void SetUp() override {
         FieldProbe::seen_kinds = -1;
         json nodes = json::array();
-        for (int i = 0; i < 12; ++i) nodes.push_back(json::object());
+        for (int i = 0; i < 12; ++i)
+            nodes.push_back(json::object());
         nodes[0] = {{"serializedSpawner", {{{"enemyName", "E0"}}, {{"enemyName", "E2"}}}}};
         for (const char* name : {"Level1.1", "Level1.2"}) {
-            fixture.write_template(std::string("ArealAndLevelmanager/") + name,
-                                   {{"name", name},
-                                    {"tag", "LevelManager"},
-                                    {"position", {0, 1, 0}},
-                                    {"components", {{{"type", "LevelManager"}, {"serializedNodes", nodes}}}}});
+            fixture.write_template(
+                std::string("ArealAndLevelmanager/") + name,
+                {{"name", name},
+                 {"tag", "LevelManager"},
+                 {"position", {0, 1, 0}},
+                 {"components", {{{"type", "LevelManager"}, {"serializedNodes", nodes}}}}});
         }
         // The field's own rotation must not survive placement.
-        fixture.write_template("ArealAndLevelmanager/Areal", {{"name", "Areal"},
-                                                              {"rotation", {0, 45, 0}},
-                                                              {"components", {{{"type", "FieldProbe"}}}}});
+        fixture.write_template("ArealAndLevelmanager/Areal",
+                               {{"name", "Areal"},
+                                {"rotation", {0, 45, 0}},
+                                {"components", {{{"type", "FieldProbe"}}}}});
         fixture.write_scene("Level", scene(true));
     }
 
     static json scene(bool with_position) {
         json loader = {{"type", "LoadLevelManager"}};
         if (with_position) loader["ArealPosition"] = "ArealPosition";
-        return {{"objects",
-                 {{{"name", "ArealPosition"}, {"position", {-32, 0, -24}}, {"rotation", {0, 90, 0}}},
-                  {{"name", "LevelLoader"}, {"components", {loader}}}}}};
+        return {
+            {"objects",
+             {{{"name", "ArealPosition"}, {"position", {-32, 0, -24}}, {"rotation", {0, 90, 0}}},
+              {{"name", "LevelLoader"}, {"components", {loader}}}}}};
     }
 
     // Opens the level scene with `saved` as the saved level name; returns the
@@ -75,7 +79,9 @@ protected:
         return placed;
     }
 
-    LoadLevelManager& loader() { return *fixture.world().find("LevelLoader")->get_component<LoadLevelManager>(); }
+    LoadLevelManager& loader() {
+        return *fixture.world().find("LevelLoader")->get_component<LoadLevelManager>();
+    }
 
     test::ContentFixture fixture{make_registry()};
 };
@@ -107,7 +113,8 @@ TEST_F(LoadLevelTest, BadSavedNamesPlaceNothing) {
     const Case cases[] = {
         {"missing", std::nullopt, "'ArealAndLevelmanager/'"},
         {"empty", std::string(""), "'ArealAndLevelmanager/'"},
-        {"unknown", std::string("Level2.9"), "no stored template at 'ArealAndLevelmanager/Level2.9'"},
+        {"unknown", std::string("Level2.9"),
+         "no stored template at 'ArealAndLevelmanager/Level2.9'"},
         {"parent", std::string("../x"), "must stay inside the content root"},
         {"absolute", std::string("/etc/x"), "must stay inside the content root"},
     };
@@ -134,7 +141,8 @@ TEST_F(LoadLevelTest, MissingFieldTemplateKeepsTheDescription) {
     const std::string name = "Level1.1";
     EXPECT_EQ(open(&name), (std::vector<std::string>{"Level1.1(Clone)"}));
     ASSERT_EQ(fixture.world().error_reports().size(), 1u);
-    EXPECT_EQ(fixture.world().error_reports()[0].reason, "no stored template at 'ArealAndLevelmanager/Areal'");
+    EXPECT_EQ(fixture.world().error_reports()[0].reason,
+              "no stored template at 'ArealAndLevelmanager/Areal'");
 }
 
 TEST_F(LoadLevelTest, UnsetArealPositionKeepsTheDescription) {

@@ -73,7 +73,8 @@ public:
     // Steps the world with frames of `dt` until `seconds` of game time have passed.
     void run_for(float seconds, float dt = 0.125f) {
         const double end = world().time() + seconds - 1e-9;
-        while (world().time() < end) world().step(dt);
+        while (world().time() < end)
+            world().step(dt);
     }
 
 private:

@@ -15,9 +15,13 @@ Component::~Component() {
     }
 }
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+    return object_->world();
+}
 
-bool Component::removed() const { return detached_ || !object_ || object_->removed(); }
+bool Component::removed() const {
+    return detached_ || !object_ || object_->removed();
+}
 
 bool Component::active_and_enabled() const {
     return object_ && enabled_ && object_->active_in_hierarchy() && !object_->removed();
@@ -33,8 +37,7 @@ void Component::register_operation(std::string name, std::function<void()> opera
     operations_.push_back({std::move(name), std::move(operation)});
 }
 
-void Component::register_message(std::string name,
-                                 std::function<void(const MessageArg&)> handler) {
+void Component::register_message(std::string name, std::function<void(const MessageArg&)> handler) {
     handlers_.push_back({std::move(name), std::move(handler)});
 }
 
@@ -73,9 +76,13 @@ void Component::invoke_repeating(std::string_view name, float first_delay, float
     world().schedule_call(*this, name, first_delay, interval, true);
 }
 
-void Component::cancel_invoke(std::string_view name) { world().cancel_calls(*this, name, false); }
+void Component::cancel_invoke(std::string_view name) {
+    world().cancel_calls(*this, name, false);
+}
 
-void Component::cancel_all_invokes() { world().cancel_calls(*this, {}, true); }
+void Component::cancel_all_invokes() {
+    world().cancel_calls(*this, {}, true);
+}
 
 bool Component::is_invoking(std::string_view name) const {
     return object_ && world().has_call(*this, name);

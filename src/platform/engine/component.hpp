@@ -2,6 +2,7 @@
 // The base of every behaviour: hooks the world calls, calls by name, and
 // the routines that belong to it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,11 +27,13 @@ struct RoutineCore;
 using MessageArg = std::variant<std::monostate, std::int32_t, float, std::string>;
 
 // Declares the name a component type is registered, reported and found under.
-#define GB_COMPONENT(Type)                                              \
-public:                                                                 \
-    static constexpr std::string_view kTypeName = #Type;                \
-    std::string_view type_name() const override { return kTypeName; } \
-                                                                        \
+#define GB_COMPONENT(Type)                               \
+public:                                                  \
+    static constexpr std::string_view kTypeName = #Type; \
+    std::string_view type_name() const override {        \
+        return kTypeName;                                \
+    }                                                    \
+                                                         \
 private:
 
 class Component : public std::enable_shared_from_this<Component> {
@@ -74,13 +77,15 @@ public:
     // Handles a message sent by name; false when this component has no handler.
     bool receive(std::string_view message, const MessageArg& arg);
 
-    // Hooks, called by the world.
+    // Hooks, called by the world. An override must not call the base version
+    // of the three per-frame hooks: the base version tells the world that the
+    // type has no such hook, so it stops calling it.
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void late_update() {}
-    virtual void fixed_update() {}
+    virtual void update() { unused_hooks_ |= kUpdateHook; }
+    virtual void late_update() { unused_hooks_ |= kLateHook; }
+    virtual void fixed_update() { unused_hooks_ |= kFixedHook; }
     virtual void on_trigger_enter(Collider& /*other*/) {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
@@ -105,6 +110,9 @@ private:
     };
 
     void stop_routines();
+
+    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4;
+    std::uint8_t unused_hooks_ = 0;
 
     Object* object_ = nullptr;
     bool enabled_ = true;

@@ -18,7 +18,8 @@ std::string resource_path_problem(std::string_view path) {
     const std::string stay = "; it must stay inside the content root";
     if (path.front() == '/') return quoted + " is absolute" + stay;
     if (path.find('\\') != std::string_view::npos) return quoted + " contains a backslash" + stay;
-    if (path.find('\0') != std::string_view::npos) return quoted + " contains a NUL character" + stay;
+    if (path.find('\0') != std::string_view::npos)
+        return quoted + " contains a NUL character" + stay;
     std::size_t begin = 0;
     while (begin <= path.size()) {
         const std::size_t slash = std::min(path.find('/', begin), path.size());
@@ -65,16 +66,19 @@ public:
 
     ObjectSpec entry(const json& j, const std::string& parent_path) {
         const std::string where_base = file_ + ": object '" + parent_path;
-        if (!j.is_object()) throw LoadError(where_base + "': entry is " + json_type_name(j) + ", not an object");
+        if (!j.is_object())
+            throw LoadError(where_base + "': entry is " + json_type_name(j) + ", not an object");
         ObjectSpec spec;
         if (auto t = j.find("template"); t != j.end()) {
-            if (!t->is_string()) throw LoadError(where_base + "': \"template\" must be a resource path");
+            if (!t->is_string())
+                throw LoadError(where_base + "': \"template\" must be a resource path");
             const std::string path = t->get<std::string>();
             if (auto problem = resource_path_problem(path); !problem.empty()) {
                 throw LoadError(where_base + "': " + problem);
             }
             spec.placed = load_(path);
-            if (!spec.placed) throw LoadError(where_base + "': no stored template at '" + path + "'");
+            if (!spec.placed)
+                throw LoadError(where_base + "': no stored template at '" + path + "'");
             spec.name = spec.placed->name();
         }
         if (auto n = j.find("name"); n != j.end()) {
@@ -89,7 +93,8 @@ public:
         const std::string path = parent_path.empty() ? spec.name : parent_path + "/" + spec.name;
         const std::string where = file_ + ": object '" + path + "'";
         for (const auto& item : j.items()) {
-            if (std::find(std::begin(kEntryKeys), std::end(kEntryKeys), item.key()) == std::end(kEntryKeys)) {
+            if (std::find(std::begin(kEntryKeys), std::end(kEntryKeys), item.key()) ==
+                std::end(kEntryKeys)) {
                 throw LoadError(where + ": unknown key \"" + item.key() + "\"");
             }
         }
@@ -118,7 +123,8 @@ public:
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) throw LoadError(where + ": \"components\" must be an array");
             for (const auto& settings : *c) {
-                if (!settings.is_object() || !settings.contains("type") || !settings["type"].is_string()) {
+                if (!settings.is_object() || !settings.contains("type") ||
+                    !settings["type"].is_string()) {
                     throw LoadError(where + ": every component needs a \"type\" text");
                 }
                 const std::string type = settings["type"].get<std::string>();
@@ -130,7 +136,8 @@ public:
         }
         if (auto ch = j.find("children"); ch != j.end()) {
             if (!ch->is_array()) throw LoadError(where + ": \"children\" must be an array");
-            for (const auto& child : *ch) spec.children.push_back(entry(child, path));
+            for (const auto& child : *ch)
+                spec.children.push_back(entry(child, path));
         }
         return spec;
     }
@@ -140,13 +147,15 @@ public:
     void check(const std::vector<const ObjectSpec*>& roots, bool scene) {
         roots_ = roots;
         scene_ = scene;
-        for (const ObjectSpec* root : roots) check_tree(*root, root->name);
+        for (const ObjectSpec* root : roots)
+            check_tree(*root, root->name);
     }
 
 private:
     static void effective_children(const ObjectSpec& spec, std::vector<const ObjectSpec*>& out) {
         if (spec.placed) effective_children(spec.placed->root, out);
-        for (const auto& child : spec.children) out.push_back(&child);
+        for (const auto& child : spec.children)
+            out.push_back(&child);
     }
 
     const ObjectSpec* find_path(std::string_view path) const {
@@ -177,15 +186,19 @@ private:
         context.file = file_;
         context.object_path = path;
         context.resolve_object = [this](std::string_view ref, std::string& problem) -> Object* {
-            if (!find_path(ref)) problem = "no object at path '" + std::string(ref) + "' in this file";
+            if (!find_path(ref))
+                problem = "no object at path '" + std::string(ref) + "' in this file";
             return nullptr;
         };
-        context.resolve_template = [](std::string_view ref) { return TemplateRef{std::string(ref), nullptr}; };
+        context.resolve_template = [](std::string_view ref) {
+            return TemplateRef{std::string(ref), nullptr};
+        };
         for (const auto& component : spec.components) {
             auto scratch = registry_.create(component.type);
             JsonFieldReader(component.settings, context).read(*scratch);
         }
-        for (const auto& child : spec.children) check_tree(child, path + "/" + child.name);
+        for (const auto& child : spec.children)
+            check_tree(child, path + "/" + child.name);
     }
 
     std::string file_;
@@ -218,7 +231,8 @@ std::shared_ptr<const Template> ContentLibrary::read_template(const std::string&
     }
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
         std::string chain;
-        for (const auto& p : loading) chain += p + " -> ";
+        for (const auto& p : loading)
+            chain += p + " -> ";
         throw LoadError(shown + ": template places itself (" + chain + path + ")");
     }
     json doc = read_json_file(file, shown);
@@ -262,13 +276,16 @@ std::shared_ptr<const SceneSpec> ContentLibrary::load_scene(std::string_view nam
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         throw LoadError(shown + ": a scene is an object with an \"objects\" array");
     }
-    FileParser parser(shown, *registry_, [this](const std::string& nested) { return load_template(nested); });
+    FileParser parser(shown, *registry_,
+                      [this](const std::string& nested) { return load_template(nested); });
     auto scene = std::make_shared<SceneSpec>();
     scene->name = std::string(name);
     scene->file = shown;
-    for (const auto& entry : doc["objects"]) scene->objects.push_back(parser.entry(entry, ""));
+    for (const auto& entry : doc["objects"])
+        scene->objects.push_back(parser.entry(entry, ""));
     std::vector<const ObjectSpec*> roots;
-    for (const auto& object : scene->objects) roots.push_back(&object);
+    for (const auto& object : scene->objects)
+        roots.push_back(&object);
     parser.check(roots, true);
     return scene;
 }
@@ -277,8 +294,8 @@ std::vector<std::string> ContentLibrary::template_paths() const {
     std::vector<std::string> out;
     const fs::path folder = root_ / "resources";
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".json") continue;
         fs::path relative = fs::relative(it->path(), folder, ec);
         relative.replace_extension();

@@ -62,22 +62,42 @@ public:
 };
 
 template <class T>
-concept FieldRecord = requires(T record, FieldVisitor& visitor) { record.fields(visitor); };
+concept FieldRecord = requires(T record, FieldVisitor& visitor) {
+    record.fields(visitor);
+};
 
 template <class E>
 concept FieldEnum = std::is_enum_v<E> && requires(E e) {
     { enum_members(e) } -> std::convertible_to<std::span<const std::string_view>>;
 };
 
-inline void visit_value(FieldVisitor& v, bool& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, std::int32_t& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, float& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, std::string& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, Vec2& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, Vec3& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, Quat& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, Color& x) { v.value(x); }
-inline void visit_value(FieldVisitor& v, TemplateRef& x) { v.template_reference(x); }
+inline void visit_value(FieldVisitor& v, bool& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, std::int32_t& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, float& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, std::string& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, Vec2& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, Vec3& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, Quat& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, Color& x) {
+    v.value(x);
+}
+inline void visit_value(FieldVisitor& v, TemplateRef& x) {
+    v.template_reference(x);
+}
 
 template <FieldEnum E>
 void visit_value(FieldVisitor& v, E& x) {

@@ -29,7 +29,8 @@ std::vector<float> plain_numbers(const nlohmann::json& value, std::size_t min_co
     }
     std::vector<float> out;
     for (const auto& item : value) {
-        if (!item.is_number()) fail(std::string("expected ") + what + ", got an entry that is not a number");
+        if (!item.is_number())
+            fail(std::string("expected ") + what + ", got an entry that is not a number");
         out.push_back(item.get<float>());
     }
     return out;
@@ -49,8 +50,7 @@ Vec3 json_vec3(const nlohmann::json& value, const std::string& where) {
 }
 
 Quat json_rotation(const nlohmann::json& value, const std::string& where) {
-    auto n = plain_numbers(value, 3, 4,
-                           "a rotation: [x, y, z, w] or euler degrees [x, y, z]",
+    auto n = plain_numbers(value, 3, 4, "a rotation: [x, y, z, w] or euler degrees [x, y, z]",
                            [&](const std::string& p) { throw LoadError(where + ": " + p); });
     return rotation_from(n);
 }
@@ -110,7 +110,9 @@ bool JsonFieldReader::enter(std::size_t index) {
     return true;
 }
 
-void JsonFieldReader::leave() { frames_.pop_back(); }
+void JsonFieldReader::leave() {
+    frames_.pop_back();
+}
 
 void JsonFieldReader::begin_record() {
     if (!node().is_object()) fail("expected an object of fields, got " + json_type_name(node()));
@@ -138,9 +140,10 @@ void JsonFieldReader::value(bool& v) {
 void JsonFieldReader::value(std::int32_t& v) {
     const auto& n = node();
     if (!n.is_number_integer()) fail("expected an integer, got " + json_type_name(n));
-    const auto wide = n.is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                                   n.get<std::uint64_t>(), INT64_MAX))
-                                             : n.get<std::int64_t>();
+    const auto wide =
+        n.is_number_unsigned()
+            ? static_cast<std::int64_t>(std::min<std::uint64_t>(n.get<std::uint64_t>(), INT64_MAX))
+            : n.get<std::int64_t>();
     if (wide < std::numeric_limits<std::int32_t>::min() ||
         wide > std::numeric_limits<std::int32_t>::max()) {
         fail("integer " + n.dump() + " does not fit in 32 bits");
@@ -184,9 +187,12 @@ void JsonFieldReader::value(Color& v) {
         const std::string text = n.get<std::string>();
         unsigned value = 0;
         const bool hex = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
-                         std::all_of(text.begin() + 1, text.end(),
-                                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-        if (!hex) fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)], got \"" + text + "\"");
+                         std::all_of(text.begin() + 1, text.end(), [](char c) {
+                             return std::isxdigit(static_cast<unsigned char>(c));
+                         });
+        if (!hex)
+            fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)], got \"" + text +
+                 "\"");
         auto channel = [&](std::size_t at) {
             value = static_cast<unsigned>(std::stoul(text.substr(at, 2), nullptr, 16));
             return static_cast<float>(value) / 255.0f;
@@ -209,11 +215,13 @@ void JsonFieldReader::enum_value(std::int32_t& raw, std::span<const std::string_
             }
         }
         std::string known;
-        for (auto m : members) known += (known.empty() ? "" : ", ") + std::string(m);
+        for (auto m : members)
+            known += (known.empty() ? "" : ", ") + std::string(m);
         fail("\"" + name + "\" is not one of " + known);
     }
     // Stored values outside the table are kept as they are.
-    if (!n.is_number_integer()) fail("expected a member name or an integer, got " + json_type_name(n));
+    if (!n.is_number_integer())
+        fail("expected a member name or an integer, got " + json_type_name(n));
     value(raw);
 }
 

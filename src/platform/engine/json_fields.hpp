@@ -54,8 +54,8 @@ public:
 private:
     struct Frame {
         const nlohmann::json* node;
-        std::string_view name;  // member name; empty for an array element or the root
-        std::size_t index = 0;  // array element index
+        std::string_view name;               // member name; empty for an array element or the root
+        std::size_t index = 0;               // array element index
         std::vector<std::string_view> seen;  // members visited, when the node is a record
     };
     const nlohmann::json& node() const { return *frames_.back().node; }

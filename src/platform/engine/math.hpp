@@ -25,12 +25,18 @@ struct Vec3 {
     Vec3& operator-=(const Vec3& o) { return *this = *this - o; }
 };
 
-inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline Vec3 scale(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
+inline Vec3 scale(const Vec3& a, const Vec3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float length(const Vec3& v) {
+    return std::sqrt(dot(v, v));
+}
 inline Vec3 normalized(const Vec3& v) {
     const float len = length(v);
     return len > 1e-6f ? v * (1.0f / len) : Vec3{};

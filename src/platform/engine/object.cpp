@@ -103,7 +103,9 @@ void Object::set_pose(const Pose& pose) {
     set_rotation(pose.rotation);
 }
 
-void Object::attach(std::shared_ptr<Component> component) { world_->attach(*this, std::move(component)); }
+void Object::attach(std::shared_ptr<Component> component) {
+    world_->attach(*this, std::move(component));
+}
 
 Component* Object::get_component(std::string_view type_name) const {
     for (const auto& c : components_) {

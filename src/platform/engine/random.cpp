@@ -19,8 +19,12 @@ std::int32_t Random::range(std::int32_t lo, std::int32_t hi) {
     return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(draw % span));
 }
 
-float Random::value() { return static_cast<float>(next() / 4294967295.0); }
+float Random::value() {
+    return static_cast<float>(next() / 4294967295.0);
+}
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::range(float lo, float hi) {
+    return lo + (hi - lo) * value();
+}
 
 }  // namespace gb

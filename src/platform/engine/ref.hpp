@@ -15,8 +15,7 @@ public:
     explicit Ref(const std::shared_ptr<T>& target) : target_(target) {}
 
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : target_(other.weak()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : target_(other.weak()) {}
 
     // The target, or nullptr once it has been removed.
     T* get() const {

@@ -43,9 +43,13 @@ struct WaitSeconds {
 struct WaitNextFrame {};
 
 // Waits `t` seconds of game time (at least until the next frame).
-inline WaitSeconds seconds(float t) { return {t}; }
+inline WaitSeconds seconds(float t) {
+    return {t};
+}
 // Waits until the next frame.
-inline WaitNextFrame next_frame() { return {}; }
+inline WaitNextFrame next_frame() {
+    return {};
+}
 
 namespace detail {
 
@@ -96,10 +100,8 @@ public:
         promise_type() : owned(std::make_shared<detail::RoutineCore>()), core(owned.get()) {}
         // A member function of a component: the routine belongs to that component.
         template <class Self, class... Args>
-            requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
-        explicit promise_type(Self& self, Args&&...) : promise_type() {
-            core->attach_to(self);
-        }
+        requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
+        explicit promise_type(Self& self, Args&&...) : promise_type() { core->attach_to(self); }
 
         Routine get_return_object() {
             core->handle = Handle::from_promise(*this);

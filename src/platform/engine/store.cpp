@@ -10,9 +10,12 @@ StoreKind kind_of(const StoreValue& value) {
 
 const char* kind_name(StoreKind kind) {
     switch (kind) {
-        case StoreKind::Int: return "int";
-        case StoreKind::Float: return "float";
-        case StoreKind::String: return "string";
+        case StoreKind::Int:
+            return "int";
+        case StoreKind::Float:
+            return "float";
+        case StoreKind::String:
+            return "string";
     }
     return "?";
 }
@@ -32,7 +35,9 @@ const StoreValue* MemoryStore::find(std::string_view key) const {
     return it == values_.end() ? nullptr : &it->second;
 }
 
-bool MemoryStore::has_key(std::string_view key) const { return find(key) != nullptr; }
+bool MemoryStore::has_key(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 std::int32_t MemoryStore::get_int(std::string_view key) const {
     const StoreValue* v = find(key);
@@ -82,7 +87,8 @@ void MemoryStore::delete_all() {
 std::vector<StoreEntry> MemoryStore::entries() const {
     std::vector<StoreEntry> out;
     out.reserve(values_.size());
-    for (const auto& [key, value] : values_) out.push_back({key, value});
+    for (const auto& [key, value] : values_)
+        out.push_back({key, value});
     return out;
 }
 

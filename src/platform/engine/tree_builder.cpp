@@ -30,7 +30,8 @@ void TreeBuilder::build_scene(const SceneSpec& scene) {
     scope->file = scene.file;
     scope->scene = true;
     try {
-        for (const auto& entry : scene.objects) scope->scene_roots.push_back(&build(entry, nullptr, scope));
+        for (const auto& entry : scene.objects)
+            scope->scene_roots.push_back(&build(entry, nullptr, scope));
         apply_fields();
     } catch (const LoadError& e) {
         abandon();
@@ -54,7 +55,8 @@ Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,
         if (spec.has_position) object->local_position_ = spec.position;
         if (spec.has_rotation) object->local_rotation_ = spec.rotation;
         if (spec.has_scale) object->local_scale_ = spec.scale;
-        for (const auto& component : spec.components) add_component(*object, component, scope, true);
+        for (const auto& component : spec.components)
+            add_component(*object, component, scope, true);
     } else {
         object = world_.new_object(spec.name, parent).get();
         created_.push_back(object);
@@ -64,9 +66,11 @@ Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,
         object->local_rotation_ = spec.rotation;
         object->local_scale_ = spec.scale;
         if (!scope->scene && !scope->root) scope->root = object;
-        for (const auto& component : spec.components) add_component(*object, component, scope, false);
+        for (const auto& component : spec.components)
+            add_component(*object, component, scope, false);
     }
-    for (const auto& child : spec.children) build(child, object, scope);
+    for (const auto& child : spec.children)
+        build(child, object, scope);
     return *object;
 }
 
@@ -120,7 +124,8 @@ void TreeBuilder::wake() {
 
 void TreeBuilder::abandon() {
     finished_ = true;
-    for (Object* object : created_) object->removed_ = true;
+    for (Object* object : created_)
+        object->removed_ = true;
     if (!created_.empty()) {
         Object* top = created_.front();
         if (top->parent_) std::erase(top->parent_->children_, top);

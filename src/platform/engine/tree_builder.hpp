@@ -32,7 +32,7 @@ private:
     struct FileScope {
         std::string file;
         bool scene = false;
-        Object* root = nullptr;             // a template's root
+        Object* root = nullptr;            // a template's root
         std::vector<Object*> scene_roots;  // a scene's top-level objects
     };
     struct PendingFields {

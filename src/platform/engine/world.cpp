@@ -95,12 +95,13 @@ void World::refresh_activity(Object& object) {
         if (!now) c.stop_routines();
     }
     const std::vector<Object*> children = object.children_;
-    for (Object* child : children) refresh_activity(*child);
+    for (Object* child : children)
+        refresh_activity(*child);
 }
 
 void World::refresh_component(Component& c) {
-    const bool should = c.awoken_ && c.enabled_ && !c.detached_ && c.object_->active_in_hierarchy_ &&
-                        !c.object_->removed_;
+    const bool should = c.awoken_ && c.enabled_ && !c.detached_ &&
+                        c.object_->active_in_hierarchy_ && !c.object_->removed_;
     if (should && !c.live_) {
         c.live_ = true;
         guarded(&c, "on_enable", [&] { c.on_enable(); });
@@ -118,7 +119,8 @@ void World::retag(Object& object, std::string_view tag) {
     if (it != old_list.end() && *it == &object) old_list.erase(it);
     object.tag_ = std::string(tag);
     auto& new_list = by_tag_[object.tag_];
-    new_list.insert(std::lower_bound(new_list.begin(), new_list.end(), &object, by_serial), &object);
+    new_list.insert(std::lower_bound(new_list.begin(), new_list.end(), &object, by_serial),
+                    &object);
 }
 
 TemplateRef World::load_template(std::string_view path) {
@@ -129,7 +131,8 @@ TemplateRef World::load_template(std::string_view path) {
     }
 }
 
-Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& pose, Object* parent) {
+Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& pose,
+                           Object* parent) {
     if (!ref.tmpl) throw StepError("no stored template at '" + ref.path + "'");
     TreeBuilder builder(*this);
     Object& root = builder.build_template(*ref.tmpl, parent);
@@ -137,7 +140,8 @@ Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& po
     root.template_path_ = ref.tmpl->path;
     if (pose) root.set_pose(*pose);
     builder.wake();
-    for (auto* listener : listeners_) listener->on_placed(root);
+    for (auto* listener : listeners_)
+        listener->on_placed(root);
     return root;
 }
 
@@ -158,7 +162,8 @@ void World::remove(Component& component) {
 
 void World::keep_across_scenes(Object& object) {
     Object* top = &object;
-    while (top->parent_) top = top->parent_;
+    while (top->parent_)
+        top = top->parent_;
     top->keep_across_scenes_ = true;
 }
 
@@ -214,7 +219,8 @@ void World::send_message(Object& target, std::string_view message, const Message
 void World::destroy_now(Object& object) {
     std::vector<Object*> tree{&object};
     for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (Object* child : tree[i]->children_) tree.push_back(child);
+        for (Object* child : tree[i]->children_)
+            tree.push_back(child);
     }
     for (Object* o : tree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -246,6 +252,9 @@ void World::destroy_now(Object& object) {
 void World::compact() {
     if (!needs_compaction_) return;
     needs_compaction_ = false;
+    for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) {
+        std::erase_if(*list, [](const Component* c) { return !c || c->removed(); });
+    }
     for (auto& [tag, list] : by_tag_) {
         std::erase_if(list, [](const Object* o) { return o->removed_; });
     }
@@ -262,7 +271,8 @@ void World::schedule_call(Component& target, std::string_view name, float delay,
 
 void World::cancel_calls(const Component& target, std::string_view name, bool all) {
     for (auto& call : calls_) {
-        if (call.target.lock().get() == &target && (all || call.name == name)) call.cancelled = true;
+        if (call.target.lock().get() == &target && (all || call.name == name))
+            call.cancelled = true;
     }
 }
 
@@ -333,19 +343,20 @@ void World::add_fixed_system(std::function<void(World&, float)> system) {
 }
 
 template <class Hook>
-void World::for_each_live(Hook&& hook, std::string_view step) {
-    const std::size_t count = objects_.size();
+void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
+                     std::string_view step) {
+    const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Object* object = objects_[i].get();
-        if (!object->active_in_hierarchy_ || object->removed_) continue;
-        for (std::size_t k = 0; k < object->components_.size(); ++k) {
-            Component* c = object->components_[k].get();
-            if (!c->live_ || !c->started_) continue;
-            try {
-                hook(*c);
-            } catch (const std::exception& e) {
-                report(c, step, e.what());
-            }
+        Component* c = list[i];
+        if (!c || !c->live_) continue;
+        if (c->unused_hooks_ & bit) {
+            list[i] = nullptr;
+            continue;
+        }
+        try {
+            hook(*c);
+        } catch (const std::exception& e) {
+            report(c, step, e.what());
         }
     }
 }
@@ -356,7 +367,9 @@ void World::run_fixed_steps(float game_seconds) {
     // A small tolerance keeps frames of exactly one step from drifting.
     while (fixed_accumulator_ + 1e-6f >= Clock::kFixedStep) {
         fixed_accumulator_ -= Clock::kFixedStep;
-        for_each_live([](Component& c) { c.fixed_update(); }, "fixed_update");
+        run_hook(
+            fixed_hooks_, Component::kFixedHook, [](Component& c) { c.fixed_update(); },
+            "fixed_update");
         for (auto& system : fixed_systems_) {
             try {
                 system(*this, Clock::kFixedStep);
@@ -378,6 +391,8 @@ void World::run_starts() {
         start_queue_.pop_front();
         if (!c || !c->live_ || c->started_ || c->removed()) continue;
         c->started_ = true;
+        for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
+            list->push_back(c.get());
         guarded(c.get(), "start", [&] { c->start(); });
     }
 }
@@ -394,6 +409,8 @@ void World::run_removals() {
         if (c->awoken_) guarded(c.get(), "on_destroy", [&] { c->on_destroy(); });
         c->detached_ = true;
         c->stop_routines();
+        for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
+            std::replace(list->begin(), list->end(), c.get(), static_cast<Component*>(nullptr));
         if (c->object_) std::erase(c->object_->components_, c);
     }
     component_removals_.clear();
@@ -418,10 +435,12 @@ void World::step(float real_seconds) {
     }
     run_fixed_steps(game_seconds);
     run_starts();
-    for_each_live([](Component& c) { c.update(); }, "update");
+    run_hook(
+        update_hooks_, Component::kUpdateHook, [](Component& c) { c.update(); }, "update");
     run_calls();
     run_routines();
-    for_each_live([](Component& c) { c.late_update(); }, "late_update");
+    run_hook(
+        late_hooks_, Component::kLateHook, [](Component& c) { c.late_update(); }, "late_update");
     run_removals();
     if (requested_scene_) {
         const std::string name = std::move(*requested_scene_);
@@ -436,7 +455,9 @@ void World::set_scene_resolver(std::function<std::string(std::string_view)> reso
     scene_resolver_ = std::move(resolver);
 }
 
-void World::load_scene(std::string_view name) { requested_scene_ = std::string(name); }
+void World::load_scene(std::string_view name) {
+    requested_scene_ = std::string(name);
+}
 
 bool World::load_scene_now(std::string_view name) {
     requested_scene_.reset();
@@ -454,7 +475,8 @@ bool World::change_scene(std::string_view name) {
         return false;
     }
     if (!scene) {
-        report(nullptr, "load scene " + std::string(name), "no scene named '" + std::string(name) + "'");
+        report(nullptr, "load scene " + std::string(name),
+               "no scene named '" + std::string(name) + "'");
         return false;
     }
     for (std::size_t i = 0; i < objects_.size(); ++i) {
@@ -472,7 +494,8 @@ bool World::change_scene(std::string_view name) {
         return false;
     }
     builder.wake();
-    for (auto* listener : listeners_) listener->on_scene_loaded(scene_name_);
+    for (auto* listener : listeners_)
+        listener->on_scene_loaded(scene_name_);
     return true;
 }
 
@@ -489,16 +512,22 @@ void World::report(const Component* component, std::string_view step, std::strin
     r.object = object ? object->path() : std::string("-");
     r.step = std::string(step);
     r.reason = std::string(reason);
-    for (auto* listener : listeners_) listener->on_error(r);
+    for (auto* listener : listeners_)
+        listener->on_error(r);
     if (errors_.size() < kMaxStoredReports) errors_.push_back(std::move(r));
 }
 
-void World::add_listener(WorldListener* listener) { listeners_.push_back(listener); }
+void World::add_listener(WorldListener* listener) {
+    listeners_.push_back(listener);
+}
 
-void World::remove_listener(WorldListener* listener) { std::erase(listeners_, listener); }
+void World::remove_listener(WorldListener* listener) {
+    std::erase(listeners_, listener);
+}
 
 void World::emit_event(std::string_view kind, std::string_view text) {
-    for (auto* listener : listeners_) listener->on_event(kind, text);
+    for (auto* listener : listeners_)
+        listener->on_event(kind, text);
 }
 
 }  // namespace gb

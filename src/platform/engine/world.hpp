@@ -171,8 +171,10 @@ private:
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
     void run_starts();
+    // Runs one per-frame hook on every live, started component that has it.
     template <class Hook>
-    void for_each_live(Hook&& hook, std::string_view step);
+    void run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
+                  std::string_view step);
     void run_calls();
     void run_routines();
     void run_removals();
@@ -195,6 +197,9 @@ private:
     std::vector<std::shared_ptr<Object>> objects_;  // creation order
     std::unordered_map<std::string, std::vector<Object*>> by_tag_;
     std::deque<std::weak_ptr<Component>> start_queue_;
+    // Started components in start order, one list per per-frame hook; entries
+    // are cleared when a component turns out not to have the hook or is removed.
+    std::vector<Component*> fixed_hooks_, update_hooks_, late_hooks_;
     std::vector<PendingCall> calls_;
     std::vector<ScheduledRoutine> routines_;
     std::vector<PendingRemoval> removals_;

@@ -14,7 +14,9 @@ using nlohmann::json;
 
 enum class Material : std::int32_t { None, Board, Wood };
 constexpr std::string_view kMaterialNames[] = {"None", "Board", "Wood"};
-std::span<const std::string_view> enum_members(Material) { return kMaterialNames; }
+std::span<const std::string_view> enum_members(Material) {
+    return kMaterialNames;
+}
 
 struct Slot {
     Material material = Material::None;
@@ -80,27 +82,29 @@ protected:
     World& world = fixture.world();
 
     json room() {
-        return {{"name", "Room"},
-                {"tag", "Arena"},
-                {"position", {1, 2, 3}},
-                {"components",
-                 {{{"type", "Settings"},
-                   {"number", 7},
-                   {"speed", 2.5},
-                   {"flag", true},
-                   {"text", "hello"},
-                   {"point", {4, 5, 6}},
-                   {"colour", "#ff8000"},
-                   {"slots", {{{"material", "Wood"}, {"exit", true}, {"counts", {1, 2}}}, {{"material", 9}}}},
-                   {"target", "Door/Hinge"},
-                   {"points", {"Door", "."}},
-                   {"other", "Door"},
-                   {"prefab", "Props/Rock"}}}},
-                {"children",
-                 {{{"name", "Door"},
-                   {"position", {0, 0, 1}},
-                   {"components", {{{"type", "Settings"}, {"number", 1}}}},
-                   {"children", {{{"name", "Hinge"}}}}}}}};
+        return {
+            {"name", "Room"},
+            {"tag", "Arena"},
+            {"position", {1, 2, 3}},
+            {"components",
+             {{{"type", "Settings"},
+               {"number", 7},
+               {"speed", 2.5},
+               {"flag", true},
+               {"text", "hello"},
+               {"point", {4, 5, 6}},
+               {"colour", "#ff8000"},
+               {"slots",
+                {{{"material", "Wood"}, {"exit", true}, {"counts", {1, 2}}}, {{"material", 9}}}},
+               {"target", "Door/Hinge"},
+               {"points", {"Door", "."}},
+               {"other", "Door"},
+               {"prefab", "Props/Rock"}}}},
+            {"children",
+             {{{"name", "Door"},
+               {"position", {0, 0, 1}},
+               {"components", {{{"type", "Settings"}, {"number", 1}}}},
+               {"children", {{{"name", "Hinge"}}}}}}}};
     }
 };
 
@@ -140,15 +144,18 @@ TEST_F(ContentTest, EachInstanceReferencesItsOwnObjects) {
     Object& first = world.place("Rooms/Room");
     Object& second = world.place("Rooms/Room", Pose{{10, 0, 0}, {}});
     EXPECT_EQ(second.get_component<Settings>()->target.get(), second.find_child("Door/Hinge"));
-    EXPECT_NE(first.get_component<Settings>()->target.get(), second.get_component<Settings>()->target.get());
+    EXPECT_NE(first.get_component<Settings>()->target.get(),
+              second.get_component<Settings>()->target.get());
     EXPECT_EQ(second.position(), (Vec3{10, 0, 0}));
-    EXPECT_TRUE(world.error_reports().empty());  // Props/Rock is not stored: the ref is empty, no failure
+    EXPECT_TRUE(
+        world.error_reports().empty());  // Props/Rock is not stored: the ref is empty, no failure
 }
 
 TEST_F(ContentTest, NestedTemplateWithOverrides) {
-    fixture.write_template("Parts/Gate", {{"name", "Gate"},
-                                          {"components", {{{"type", "Settings"}, {"number", 1}, {"text", "gate"}}}},
-                                          {"children", {{{"name", "Bar"}}}}});
+    fixture.write_template(
+        "Parts/Gate", {{"name", "Gate"},
+                       {"components", {{{"type", "Settings"}, {"number", 1}, {"text", "gate"}}}},
+                       {"children", {{{"name", "Bar"}}}}});
     fixture.write_template("Rooms/Hall",
                            {{"name", "Hall"},
                             {"children",
@@ -163,8 +170,8 @@ TEST_F(ContentTest, NestedTemplateWithOverrides) {
     Object* gate = hall.find_child("NorthGate");
     ASSERT_NE(gate, nullptr);
     auto* s = gate->get_component<Settings>();
-    EXPECT_EQ(s->number, 3);      // overridden
-    EXPECT_EQ(s->text, "gate");   // kept from the nested template
+    EXPECT_EQ(s->number, 3);     // overridden
+    EXPECT_EQ(s->text, "gate");  // kept from the nested template
     EXPECT_EQ(s->target.get(), gate->find_child("Bar"));
     EXPECT_NE(gate->get_component<Marker>(), nullptr);
     EXPECT_NE(gate->find_child("Lamp"), nullptr);
@@ -189,7 +196,8 @@ TEST_P(BrokenFiles, FailWithFileObjectAndField) {
         const std::string message = e.what();
         EXPECT_NE(message.find("resources/Broken/Thing.json"), std::string::npos) << message;
         for (const auto& part : GetParam().expected) {
-            EXPECT_NE(message.find(part), std::string::npos) << "missing '" << part << "' in: " << message;
+            EXPECT_NE(message.find(part), std::string::npos)
+                << "missing '" << part << "' in: " << message;
         }
     }
     // Placing it fails the step with the same message and leaves nothing behind.
@@ -217,21 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"unknown_field_in_record",
                    R"({"name":"T","components":[{"type":"Settings","slots":[{"colour":1}]}]})",
                    {"field 'slots[0]'", "unknown field 'colour'"}},
-        BrokenCase{"unknown_member",
-                   R"({"name":"T","components":[{"type":"Settings","slots":[{"material":"Glass"}]}]})",
-                   {"field 'slots[0].material'", "\"Glass\" is not one of None, Board, Wood"}},
+        BrokenCase{
+            "unknown_member",
+            R"({"name":"T","components":[{"type":"Settings","slots":[{"material":"Glass"}]}]})",
+            {"field 'slots[0].material'", "\"Glass\" is not one of None, Board, Wood"}},
         BrokenCase{"too_big",
                    R"({"name":"T","components":[{"type":"Settings","number":5000000000}]})",
                    {"does not fit in 32 bits"}},
         BrokenCase{"dangling_reference",
                    R"({"name":"T","components":[{"type":"Settings","target":"Nowhere/Else"}]})",
                    {"field 'target'", "no object at path 'Nowhere/Else'"}},
-        BrokenCase{"unknown_entry_key", R"({"name":"T","colour":[1,0,0]})",
+        BrokenCase{"unknown_entry_key",
+                   R"({"name":"T","colour":[1,0,0]})",
                    {"object 'T'", "unknown key \"colour\""}},
-        BrokenCase{"bad_position", R"({"name":"T","position":[1,2]})", {"\"position\"", "3 numbers"}},
-        BrokenCase{"missing_nested", R"({"name":"T","children":[{"template":"Not/There"}]})",
+        BrokenCase{
+            "bad_position", R"({"name":"T","position":[1,2]})", {"\"position\"", "3 numbers"}},
+        BrokenCase{"missing_nested",
+                   R"({"name":"T","children":[{"template":"Not/There"}]})",
                    {"no stored template at 'Not/There'"}},
-        BrokenCase{"escaping_nested", R"({"name":"T","children":[{"template":"../secrets"}]})",
+        BrokenCase{"escaping_nested",
+                   R"({"name":"T","children":[{"template":"../secrets"}]})",
                    {"must stay inside the content root"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,7 +272,8 @@ TEST_F(ContentTest, EscapingPathsEndTheStepWithAClearError) {
 TEST_F(ContentTest, LinkOutOfTheRootCountsAsMissing) {
     test::write_file(fixture.root() / "outside.json", R"({"name":"Outside"})");
     std::filesystem::create_directories(fixture.root() / "resources");
-    std::filesystem::create_symlink(fixture.root() / "outside.json", fixture.root() / "resources" / "link.json");
+    std::filesystem::create_symlink(fixture.root() / "outside.json",
+                                    fixture.root() / "resources" / "link.json");
     EXPECT_EQ(fixture.content().load_template("link"), nullptr);
 }
 
@@ -284,7 +298,8 @@ TEST_F(ContentTest, TemplatesThatPlaceThemselvesAreRejected) {
         fixture.content().load_template("Loop/A");
         FAIL();
     } catch (const LoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("places itself (Loop/A -> Loop/B -> Loop/A)"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("places itself (Loop/A -> Loop/B -> Loop/A)"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -295,9 +310,10 @@ TEST_F(ContentTest, TemplateWithoutANameIsNamedAfterItsFile) {
 }
 
 TEST_F(ContentTest, SceneChangeReplacesObjectsAtTheEndOfTheFrame) {
-    fixture.write_scene("First", {{"objects",
-                                   {{{"name", "A"}, {"components", {{{"type", "Settings"}, {"target", "B/C"}}}}},
-                                    {{"name", "B"}, {"children", {{{"name", "C"}}}}}}}});
+    fixture.write_scene(
+        "First", {{"objects",
+                   {{{"name", "A"}, {"components", {{{"type", "Settings"}, {"target", "B/C"}}}}},
+                    {{"name", "B"}, {"children", {{{"name", "C"}}}}}}}});
     fixture.write_scene("Second", {{"objects", {{{"name", "D"}}}}});
     ASSERT_TRUE(world.load_scene_now("First"));
     Object* a = world.find("A");
@@ -325,7 +341,8 @@ TEST_F(ContentTest, BrokenOrUnknownSceneKeepsTheCurrentOne) {
     EXPECT_FALSE(world.load_scene_now("Missing"));
     EXPECT_NE(world.find("Stay"), nullptr);
     ASSERT_EQ(world.error_reports().size(), 2u);
-    EXPECT_NE(world.error_reports()[0].reason.find("scenes/Bad.json: not valid JSON"), std::string::npos);
+    EXPECT_NE(world.error_reports()[0].reason.find("scenes/Bad.json: not valid JSON"),
+              std::string::npos);
     EXPECT_EQ(world.error_reports()[1].reason, "no scene named 'Missing'");
 }
 

@@ -70,13 +70,27 @@ TEST_P(RoutineSemantics, FollowsTheTimeline) {
     for (int frame = 0; frame < 48; ++frame) {  // 6 s of frames
         while (next < c.actions.size() && frame * 0.125 >= c.actions[next].at - 1e-9) {
             switch (c.actions[next].act) {
-                case Act::Start: routine.start(); break;
-                case Act::Stop: routine.stop(); break;
-                case Act::Deactivate: object.set_active(false); break;
-                case Act::Activate: object.set_active(true); break;
-                case Act::Remove: world.remove(object); break;
-                case Act::Freeze: world.clock().set_time_scale(0); break;
-                case Act::Thaw: world.clock().set_time_scale(1); break;
+                case Act::Start:
+                    routine.start();
+                    break;
+                case Act::Stop:
+                    routine.stop();
+                    break;
+                case Act::Deactivate:
+                    object.set_active(false);
+                    break;
+                case Act::Activate:
+                    object.set_active(true);
+                    break;
+                case Act::Remove:
+                    world.remove(object);
+                    break;
+                case Act::Freeze:
+                    world.clock().set_time_scale(0);
+                    break;
+                case Act::Thaw:
+                    world.clock().set_time_scale(1);
+                    break;
             }
             ++next;
         }
@@ -90,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RoutineSemantics,
     ::testing::Values(
         RoutineCase{"not_started_does_nothing", {}, {}, false},
-        RoutineCase{"runs_with_its_own_waits", {{0, Act::Start}}, {{0, "a"}, {1, "b"}, {2, "c"}}, true},
+        RoutineCase{
+            "runs_with_its_own_waits", {{0, Act::Start}}, {{0, "a"}, {1, "b"}, {2, "c"}}, true},
         RoutineCase{"start_cuts_the_pending_wait_short",
                     {{0, Act::Start}, {0.5, Act::Start}},
                     {{0, "a"}, {0.5, "b"}, {1.5, "c"}},
@@ -103,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, Act::Start}, {0.5, Act::Stop}, {3, Act::Start}},
                     {{0, "a"}, {3, "b"}, {4, "c"}},
                     true},
-        RoutineCase{"stopped_routine_stays_put", {{0, Act::Start}, {0.5, Act::Stop}}, {{0, "a"}}, false},
+        RoutineCase{
+            "stopped_routine_stays_put", {{0, Act::Start}, {0.5, Act::Stop}}, {{0, "a"}}, false},
         RoutineCase{"finished_routine_ignores_start",
                     {{0, Act::Start}, {2.5, Act::Start}, {3, Act::Start}},
                     {{0, "a"}, {1, "b"}, {2, "c"}},
@@ -130,7 +146,8 @@ TEST(Routine, FrozenTimeResumesWhereItWas) {
     stepper.routine.start();
     fixture.run_for(0.5);
     world.clock().set_time_scale(0);
-    for (int i = 0; i < 100; ++i) world.step(0.125f);
+    for (int i = 0; i < 100; ++i)
+        world.step(0.125f);
     EXPECT_EQ(stepper.own_log.size(), 1u);
     world.clock().set_time_scale(1);
     fixture.run_for(0.5);
