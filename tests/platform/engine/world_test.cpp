@@ -217,8 +217,8 @@ TEST_F(WorldTest, DelayedCallFiresOnceAndEndsWithItsObject) {
     EXPECT_EQ(p.calls, 1);
     p.invoke_repeating("Tick", 0.5f, 0.125f);
     world.remove(p.object());
-    fixture.run_for(1);
-    EXPECT_EQ(p.calls, 1);
+    fixture.run_for(1);  // the component is gone: count its calls in the log
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "o:Tick"), 1);
     EXPECT_TRUE(world.error_reports().empty());
 }
 
