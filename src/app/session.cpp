@@ -7,6 +7,7 @@
 #include "economy/economy.hpp"
 #include "level/level.hpp"
 #include "level/level_scenes.hpp"
+#include "platform/engine/engine_components.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
 
@@ -17,6 +18,7 @@
 namespace gb::app {
 
 void register_all_components(ComponentRegistry& registry) {
+    register_engine_components(registry);
     register_economy_components(registry);
     register_level_components(registry);
 }

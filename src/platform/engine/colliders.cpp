@@ -1,0 +1,143 @@
+#include "platform/engine/colliders.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/fields.hpp"
+#include "platform/engine/object.hpp"
+
+namespace gb {
+
+Vec3 OrientedBox::closest_point(const Vec3& p) const {
+    const Vec3 d = p - center;
+    Vec3 result = center;
+    const float limits[3] = {half.x, half.y, half.z};
+    for (int i = 0; i < 3; ++i) {
+        const float distance = std::clamp(dot(d, axes[i]), -limits[i], limits[i]);
+        result += axes[i] * distance;
+    }
+    return result;
+}
+
+bool OrientedBox::contains(const Vec3& p) const {
+    const Vec3 d = p - center;
+    return std::abs(dot(d, axes[0])) <= half.x && std::abs(dot(d, axes[1])) <= half.y &&
+           std::abs(dot(d, axes[2])) <= half.z;
+}
+
+bool overlaps(const OrientedBox& a, const OrientedBox& b) {
+    // Separating axis test: the 3 + 3 face axes and the 9 edge cross products.
+    const float ha[3] = {a.half.x, a.half.y, a.half.z};
+    const float hb[3] = {b.half.x, b.half.y, b.half.z};
+    const Vec3 t = b.center - a.center;
+    auto separated = [&](const Vec3& axis) {
+        if (dot(axis, axis) < 1e-10f) return false;  // parallel edges give no axis
+        float ra = 0, rb = 0;
+        for (int i = 0; i < 3; ++i) {
+            ra += ha[i] * std::abs(dot(a.axes[i], axis));
+            rb += hb[i] * std::abs(dot(b.axes[i], axis));
+        }
+        return std::abs(dot(t, axis)) > ra + rb;
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (separated(a.axes[i]) || separated(b.axes[i])) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (separated(cross(a.axes[i], b.axes[j]))) return false;
+        }
+    }
+    return true;
+}
+
+bool overlaps(const OrientedBox& box, const Sphere& sphere) {
+    const Vec3 d = box.closest_point(sphere.center) - sphere.center;
+    return dot(d, d) <= sphere.radius * sphere.radius;
+}
+
+bool overlaps(const Sphere& a, const Sphere& b) {
+    const Vec3 d = a.center - b.center;
+    const float r = a.radius + b.radius;
+    return dot(d, d) <= r * r;
+}
+
+void Collider::collider_fields(FieldVisitor& v) {
+    field(v, "trigger", trigger);
+    field(v, "center", center);
+}
+
+bool Collider::overlaps(const Collider& other) const {
+    const auto* box_a = dynamic_cast<const BoxVolume*>(this);
+    const auto* box_b = dynamic_cast<const BoxVolume*>(&other);
+    const auto* sphere_a = dynamic_cast<const SphereVolume*>(this);
+    const auto* sphere_b = dynamic_cast<const SphereVolume*>(&other);
+    if (box_a && box_b) return gb::overlaps(box_a->box(), box_b->box());
+    if (box_a && sphere_b) return gb::overlaps(box_a->box(), sphere_b->sphere());
+    if (sphere_a && box_b) return gb::overlaps(box_b->box(), sphere_a->sphere());
+    if (sphere_a && sphere_b) return gb::overlaps(sphere_a->sphere(), sphere_b->sphere());
+    return gb::overlaps(bounds(), other.bounds());
+}
+
+bool Collider::contains(const Vec3& world_point) const {
+    if (const auto* box = dynamic_cast<const BoxVolume*>(this))
+        return box->box().contains(world_point);
+    if (const auto* ball = dynamic_cast<const SphereVolume*>(this)) {
+        const Sphere s = ball->sphere();
+        const Vec3 d = world_point - s.center;
+        return dot(d, d) <= s.radius * s.radius;
+    }
+    return bounds().contains(world_point);
+}
+
+void BoxVolume::fields(FieldVisitor& v) {
+    collider_fields(v);
+    field(v, "size", size);
+}
+
+OrientedBox BoxVolume::box() const {
+    const Object& o = object();
+    const Quat r = o.rotation();
+    const Vec3 s = o.lossy_scale();
+    OrientedBox box;
+    box.center = o.transform_point(center);
+    box.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
+    box.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2, std::abs(size.z * s.z) / 2};
+    return box;
+}
+
+OrientedBox BoxVolume::bounds() const {
+    const OrientedBox b = box();
+    OrientedBox out;
+    out.center = b.center;
+    const float h[3] = {b.half.x, b.half.y, b.half.z};
+    float extent[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        extent[0] += std::abs(b.axes[i].x) * h[i];
+        extent[1] += std::abs(b.axes[i].y) * h[i];
+        extent[2] += std::abs(b.axes[i].z) * h[i];
+    }
+    out.half = {extent[0], extent[1], extent[2]};
+    return out;
+}
+
+void SphereVolume::fields(FieldVisitor& v) {
+    collider_fields(v);
+    field(v, "radius", radius);
+}
+
+Sphere SphereVolume::sphere() const {
+    const Object& o = object();
+    const Vec3 s = o.lossy_scale();
+    const float largest = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    return {o.transform_point(center), radius * largest};
+}
+
+OrientedBox SphereVolume::bounds() const {
+    const Sphere s = sphere();
+    OrientedBox out;
+    out.center = s.center;
+    out.half = {s.radius, s.radius, s.radius};
+    return out;
+}
+
+}  // namespace gb

@@ -1,0 +1,67 @@
+#pragma once
+// Collision volumes: boxes and spheres attached to objects. A volume marked
+// `trigger` does not block movement; it reports contacts instead (an object
+// entering it). Solid volumes block characters.
+
+#include <array>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/math.hpp"
+
+namespace gb {
+
+// A box in world space: centre, three unit axes and half sizes along them.
+struct OrientedBox {
+    Vec3 center;
+    std::array<Vec3, 3> axes{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+    Vec3 half;
+
+    Vec3 closest_point(const Vec3& p) const;
+    bool contains(const Vec3& p) const;
+};
+
+struct Sphere {
+    Vec3 center;
+    float radius = 0;
+};
+
+bool overlaps(const OrientedBox& a, const OrientedBox& b);
+bool overlaps(const OrientedBox& box, const Sphere& sphere);
+bool overlaps(const Sphere& a, const Sphere& b);
+
+class Collider : public Component {
+public:
+    bool trigger = false;
+    Vec3 center;  // in the object's own space
+
+    // True when the two volumes intersect in world space.
+    bool overlaps(const Collider& other) const;
+    bool contains(const Vec3& world_point) const;
+    // The world-space box that holds the whole volume, axis aligned.
+    virtual OrientedBox bounds() const = 0;
+
+protected:
+    void collider_fields(FieldVisitor& v);
+};
+
+class BoxVolume : public Collider {
+    GB_COMPONENT(BoxVolume)
+public:
+    Vec3 size{1, 1, 1};
+
+    void fields(FieldVisitor& v) override;
+    OrientedBox box() const;
+    OrientedBox bounds() const override;
+};
+
+class SphereVolume : public Collider {
+    GB_COMPONENT(SphereVolume)
+public:
+    float radius = 0.5f;
+
+    void fields(FieldVisitor& v) override;
+    Sphere sphere() const;
+    OrientedBox bounds() const override;
+};
+
+}  // namespace gb

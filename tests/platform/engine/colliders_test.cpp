@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/colliders.hpp"
+#include "test_support.hpp"
+
+namespace gb {
+namespace {
+
+TEST(Colliders, BoxesOverlapByTheirOrientedShape) {
+    test::ContentFixture fixture{ComponentRegistry{}};
+    World& world = fixture.world();
+    // A long thin wall along x, and a small box that its bounds would hit once turned.
+    Object& wall = world.create_object("wall");
+    auto& wall_box = wall.add_component<BoxVolume>();
+    wall_box.size = {16, 4, 1};
+    Object& probe = world.create_object("probe");
+    auto& probe_box = probe.add_component<BoxVolume>();
+    probe_box.size = {1, 1, 1};
+
+    struct Case {
+        Vec3 probe_at;
+        float wall_yaw;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {{7, 0, 0}, 0, true},                                        // near the end of the wall
+        {{0, 0, 1.2f}, 0, false},                                    // beside it
+        {{7, 0, 0}, 90, false},                                      // the wall now runs along z
+        {{0, 0, 7}, 90, true},         {{5.3f, 0, 5.3f}, 45, true},  // on the diagonal
+        {{5.3f, 0, -5.3f}, 45, false},
+    };
+    for (const auto& c : cases) {
+        wall.set_rotation(Quat::from_euler({0, c.wall_yaw, 0}));
+        probe.set_position(c.probe_at);
+        EXPECT_EQ(wall_box.overlaps(probe_box), c.overlap)
+            << c.probe_at.x << "," << c.probe_at.z << " yaw " << c.wall_yaw;
+        EXPECT_EQ(probe_box.overlaps(wall_box), c.overlap);
+    }
+}
+
+TEST(Colliders, SpheresAgainstBoxesAndSpheres) {
+    test::ContentFixture fixture{ComponentRegistry{}};
+    World& world = fixture.world();
+    Object& room = world.create_object("room");
+    room.set_position({10, 0, 0});
+    room.set_local_scale({2, 1, 2});
+    auto& volume = room.add_component<BoxVolume>();
+    volume.trigger = true;
+    volume.size = {8, 4, 8};  // 16 x 4 x 16 once scaled
+    Object& hero = world.create_object("hero");
+    auto& body = hero.add_component<SphereVolume>();
+    body.radius = 0.5f;
+    body.center = {0, 1, 0};
+
+    hero.set_position({18.4f, 0, 0});
+    EXPECT_TRUE(volume.overlaps(body));
+    hero.set_position({18.6f, 0, 0});
+    EXPECT_FALSE(volume.overlaps(body));
+    EXPECT_TRUE(volume.contains({17.9f, 0, 7.9f}));
+    EXPECT_FALSE(volume.contains({17.9f, 0, 8.1f}));
+
+    Object& other = world.create_object("other");
+    auto& ball = other.add_component<SphereVolume>();
+    ball.radius = 1;
+    other.set_position({20, 1, 0});
+    hero.set_position({18.6f, 0, 0});
+    EXPECT_TRUE(body.overlaps(ball));
+    other.set_position({20.2f, 1, 0});
+    EXPECT_FALSE(body.overlaps(ball));
+}
+
+}  // namespace
+}  // namespace gb
