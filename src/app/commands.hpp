@@ -37,6 +37,12 @@ struct ProgressOptions {
     bool yes = false;
 };
 
+struct ValidateOptions {
+    std::string content;
+    std::string level;  // empty: every stored level description
+};
+
+int validate_command(const ValidateOptions& options, std::ostream& out, std::ostream& err);
 int play_command(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int build_command(const BuildOptions& options, std::ostream& out, std::ostream& err);
 int progress_command(const ProgressOptions& options, std::ostream& out, std::ostream& err);

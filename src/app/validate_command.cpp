@@ -1,0 +1,40 @@
+#include "app/commands.hpp"
+#include "app/session.hpp"
+#include "economy/progress_keys.hpp"
+#include "level/level_checks.hpp"
+#include "level/level_scenes.hpp"
+
+namespace gb::app {
+
+int validate_command(const ValidateOptions& options, std::ostream& out, std::ostream& err) {
+    ComponentRegistry registry;
+    register_all_components(registry);
+    ContentLibrary content(content_root(options.content), registry);
+    const std::vector<std::string> levels =
+        options.level.empty() ? stored_level_names(content) : std::vector<std::string>{options.level};
+    if (levels.empty()) {
+        err << "gridblade validate: no level descriptions under " << content.root().string() << "\n";
+        return 1;
+    }
+    std::size_t problems = 0;
+    for (const auto& level : levels) {
+        auto found = check_level(content, level);
+        if (keys::is_level_name(level)) {
+            const std::string scene = level_scene_file(level, content.root());
+            try {
+                if (!content.load_scene(scene)) {
+                    found.push_back({"scenes/" + scene + ".json", "", "the level scene is missing"});
+                }
+            } catch (const LoadError& e) {
+                found.push_back({"scenes/" + scene + ".json", "", e.what()});
+            }
+        }
+        for (const auto& problem : found) out << problem.text() << "\n";
+        problems += found.size();
+    }
+    out << levels.size() << (levels.size() == 1 ? " level" : " levels") << " checked, " << problems
+        << (problems == 1 ? " problem" : " problems") << "\n";
+    return problems == 0 ? 0 : 1;
+}
+
+}  // namespace gb::app
