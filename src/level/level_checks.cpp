@@ -3,6 +3,7 @@
 #include "level/level_description.hpp"
 #include "level/load_level_manager.hpp"
 #include "level/wall_spawner.hpp"
+#include "platform/engine/errors.hpp"
 #include "platform/engine/json_fields.hpp"
 
 namespace gb {
