@@ -1,5 +1,7 @@
 #include "level/level_checks.hpp"
 
+#include <set>
+
 #include "level/level_description.hpp"
 #include "level/load_level_manager.hpp"
 #include "level/wall_spawner.hpp"
@@ -38,7 +40,9 @@ public:
         }
     }
 
+    // Each missing template is reported once per level, at the first field that needs it.
     void need_template(const std::string& field, const std::string& path) {
+        if (!checked_.insert(path).second) return;
         try {
             if (!content_.load_template(path)) problem(field, "needs the template '" + path + "', which is not stored");
         } catch (const LoadError& e) {
@@ -129,6 +133,7 @@ public:
 private:
     ContentLibrary& content_;
     std::string file_;
+    std::set<std::string> checked_;
 };
 
 }  // namespace
