@@ -64,8 +64,7 @@ int build_command(const BuildOptions& options, std::ostream& out, std::ostream& 
     std::sort(log.entries.begin(), log.entries.end(),
               [](const auto& a, const auto& b) { return a.serial < b.serial; });
     if (options.dump) {
-        for (const auto& entry : log.entries)
-            out << entry.line.dump() << "\n";
+        for (const auto& entry : log.entries) out << entry.line.dump() << "\n";
     } else {
         out << "built " << options.level << ": " << log.entries.size() << " objects placed, "
             << world.error_reports().size() << " error reports\n";

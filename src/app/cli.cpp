@@ -44,8 +44,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     ValidateOptions validate;
     CLI::App* validate_cmd =
         app.add_subcommand("validate", "Check level descriptions and the templates they need");
-    validate_cmd->add_option("--level", validate.level, "Only this level (default: every stored one)");
-    validate_cmd->add_option("--content", validate.content, "Content folder (default: the game's own)");
+    validate_cmd->add_option("--level", validate.level,
+                             "Only this level (default: every stored one)");
+    validate_cmd->add_option("--content", validate.content,
+                             "Content folder (default: the game's own)");
 
     ProgressOptions progress;
     CLI::App* progress_cmd = app.add_subcommand("progress", "Inspect and edit the saved progress");
@@ -74,8 +76,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (*play_cmd) return play_command(play, out, err);
     if (*build_cmd) return build_command(build, out, err);
     if (*validate_cmd) return validate_command(validate, out, err);
-    for (CLI::App* action : progress_cmd->get_subcommands())
-        progress.action = action->get_name();
+    for (CLI::App* action : progress_cmd->get_subcommands()) progress.action = action->get_name();
     return progress_command(progress, out, err);
 }
 

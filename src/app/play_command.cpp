@@ -38,8 +38,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         return 1;
     }
     const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
-    for (long i = 0; i < frames; ++i)
-        world.step(options.frame_time);
+    for (long i = 0; i < frames; ++i) world.step(options.frame_time);
     timeline.note("stopped after " + std::to_string(frames) + " frames");
     const bool had_errors = !world.error_reports().empty();
     world.remove_listener(&timeline);

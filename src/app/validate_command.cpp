@@ -10,10 +10,12 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
     ComponentRegistry registry;
     register_all_components(registry);
     ContentLibrary content(content_root(options.content), registry);
-    const std::vector<std::string> levels =
-        options.level.empty() ? stored_level_names(content) : std::vector<std::string>{options.level};
+    const std::vector<std::string> levels = options.level.empty()
+                                                ? stored_level_names(content)
+                                                : std::vector<std::string>{options.level};
     if (levels.empty()) {
-        err << "gridblade validate: no level descriptions under " << content.root().string() << "\n";
+        err << "gridblade validate: no level descriptions under " << content.root().string()
+            << "\n";
         return 1;
     }
     std::size_t problems = 0;
@@ -23,7 +25,8 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
             const std::string scene = level_scene_file(level, content.root());
             try {
                 if (!content.load_scene(scene)) {
-                    found.push_back({"scenes/" + scene + ".json", "", "the level scene is missing"});
+                    found.push_back(
+                        {"scenes/" + scene + ".json", "", "the level scene is missing"});
                 }
             } catch (const LoadError& e) {
                 found.push_back({"scenes/" + scene + ".json", "", e.what()});

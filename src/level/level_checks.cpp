@@ -26,7 +26,8 @@ bool in_table(E value) {
 
 class LevelChecker {
 public:
-    LevelChecker(ContentLibrary& content, std::string file) : content_(content), file_(std::move(file)) {}
+    LevelChecker(ContentLibrary& content, std::string file)
+        : content_(content), file_(std::move(file)) {}
 
     void problem(const std::string& field, const std::string& message) {
         problems.push_back({file_, field, message});
@@ -35,7 +36,8 @@ public:
     template <class E>
     void check_enum(const std::string& field, E value) {
         if (!in_table(value)) {
-            problem(field, "value " + std::to_string(static_cast<std::int32_t>(value)) + " is outside its table (" +
+            problem(field, "value " + std::to_string(static_cast<std::int32_t>(value)) +
+                               " is outside its table (" +
                                std::to_string(enum_members(value).size()) + " members)");
         }
     }
@@ -44,7 +46,8 @@ public:
     void need_template(const std::string& field, const std::string& path) {
         if (!checked_.insert(path).second) return;
         try {
-            if (!content_.load_template(path)) problem(field, "needs the template '" + path + "', which is not stored");
+            if (!content_.load_template(path))
+                problem(field, "needs the template '" + path + "', which is not stored");
         } catch (const LoadError& e) {
             problem(field, "needs the template '" + path + "', which does not load: " + e.what());
         }
@@ -70,7 +73,8 @@ public:
         }
         const WallSpawner names;
         if (node.UseObstacle) {
-            for (const auto& name : names.RandomObstaclesnames) need_template(at + ".UseObstacle", "Obstacles/" + name);
+            for (const auto& name : names.RandomObstaclesnames)
+                need_template(at + ".UseObstacle", "Obstacles/" + name);
         }
         if (node.RandomObjects && !node.UseObstacle) {
             for (const auto& name : names.RandomObjectsnames) {
@@ -78,7 +82,8 @@ public:
             }
         }
         if (node.UseFence) {
-            for (const auto& name : names.RandomFencenames) need_template(at + ".UseFence", "Fence/" + name);
+            for (const auto& name : names.RandomFencenames)
+                need_template(at + ".UseFence", "Fence/" + name);
         }
         if (node.UseEnemySpawner && !node.UseObstacle) check_spawner(node, n, at);
         for (std::size_t i = 0; i < node.serializedSpawner.size(); ++i) {
@@ -86,7 +91,8 @@ public:
                        node.serializedSpawner[i].enemyName);
         }
         check_enum(at + ".bossEnemyName", node.bossEnemyName);
-        if (node.BossUse && (node.BossWaveNumber < 1 || node.BossWaveNumber > node.WavesLengthIndex)) {
+        if (node.BossUse &&
+            (node.BossWaveNumber < 1 || node.BossWaveNumber > node.WavesLengthIndex)) {
             problem(at + ".BossWaveNumber", std::to_string(node.BossWaveNumber) +
                                                 " is outside 1 to WavesLengthIndex (" +
                                                 std::to_string(node.WavesLengthIndex) + ")");
@@ -97,7 +103,8 @@ public:
         need_template(at + ".UseEnemySpawner", "Spawner/Spawner" + std::to_string(n));
         if (node.WavesLengthIndex < 0) problem(at + ".WavesLengthIndex", "is negative");
         if (node.WavesLengthIndex > 0 && node.serializedSpawner.empty()) {
-            problem(at + ".serializedSpawner", "is empty, but the arena sends waves: its first spawn would fail");
+            problem(at + ".serializedSpawner",
+                    "is empty, but the arena sends waves: its first spawn would fail");
         }
         for (std::size_t i = 0; i < node.serializedSpawner.size(); ++i) {
             const auto& kind = node.serializedSpawner[i];
@@ -113,8 +120,8 @@ public:
 
     void check_border(const std::vector<SerializableBorder>& border) {
         if (border.size() < kBorderCount) {
-            problem("serializedBorder",
-                    "has " + std::to_string(border.size()) + " records; the border needs at least 15");
+            problem("serializedBorder", "has " + std::to_string(border.size()) +
+                                            " records; the border needs at least 15");
         }
         for (std::size_t j = 0; j < border.size() && j < kBorderCount; ++j) {
             const std::string at = "serializedBorder[" + std::to_string(j) + "]";
@@ -154,7 +161,8 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
         return checker.problems;
     }
     if (tmpl->root.tag != kLevelManagerTag) {
-        checker.problem("tag", "is \"" + tmpl->root.tag + "\"; the description must be tagged \"LevelManager\"");
+        checker.problem("tag", "is \"" + tmpl->root.tag +
+                                   "\"; the description must be tagged \"LevelManager\"");
     }
     const ComponentSpec* spec = nullptr;
     for (const auto& component : tmpl->root.components) {
@@ -169,7 +177,9 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     context.file = file;
     context.object_path = tmpl->root.name;
     context.resolve_object = [](std::string_view, std::string&) -> Object* { return nullptr; };
-    context.resolve_template = [](std::string_view p) { return TemplateRef{std::string(p), nullptr}; };
+    context.resolve_template = [](std::string_view p) {
+        return TemplateRef{std::string(p), nullptr};
+    };
     try {
         JsonFieldReader(spec->settings, context).read(description);
     } catch (const LoadError& e) {
@@ -178,7 +188,8 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     }
 
     if (description.serializedNodes.size() < kCellCount) {
-        checker.problem("serializedNodes", "has " + std::to_string(description.serializedNodes.size()) +
+        checker.problem("serializedNodes", "has " +
+                                               std::to_string(description.serializedNodes.size()) +
                                                " records; the playing field has 12 cells");
     }
     for (std::size_t n = 0; n < description.serializedNodes.size() && n < kCellCount; ++n) {

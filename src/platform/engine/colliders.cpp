@@ -5,6 +5,8 @@
 
 #include "platform/engine/fields.hpp"
 #include "platform/engine/object.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/engine/world.hpp"
 
 namespace gb {
 
@@ -59,6 +61,14 @@ bool overlaps(const Sphere& a, const Sphere& b) {
     const Vec3 d = a.center - b.center;
     const float r = a.radius + b.radius;
     return dot(d, d) <= r * r;
+}
+
+void Collider::on_enable() {
+    world().service<Physics>().add(*this);
+}
+
+void Collider::on_disable() {
+    if (auto* physics = world().find_service<Physics>()) physics->remove(*this);
 }
 
 void Collider::collider_fields(FieldVisitor& v) {

@@ -40,6 +40,10 @@ public:
     // The world-space box that holds the whole volume, axis aligned.
     virtual OrientedBox bounds() const = 0;
 
+    // A volume takes part in contacts while it is switched on.
+    void on_enable() override;
+    void on_disable() override;
+
 protected:
     void collider_fields(FieldVisitor& v);
 };

@@ -136,8 +136,7 @@ public:
         }
         if (auto ch = j.find("children"); ch != j.end()) {
             if (!ch->is_array()) throw LoadError(where + ": \"children\" must be an array");
-            for (const auto& child : *ch)
-                spec.children.push_back(entry(child, path));
+            for (const auto& child : *ch) spec.children.push_back(entry(child, path));
         }
         return spec;
     }
@@ -147,15 +146,13 @@ public:
     void check(const std::vector<const ObjectSpec*>& roots, bool scene) {
         roots_ = roots;
         scene_ = scene;
-        for (const ObjectSpec* root : roots)
-            check_tree(*root, root->name);
+        for (const ObjectSpec* root : roots) check_tree(*root, root->name);
     }
 
 private:
     static void effective_children(const ObjectSpec& spec, std::vector<const ObjectSpec*>& out) {
         if (spec.placed) effective_children(spec.placed->root, out);
-        for (const auto& child : spec.children)
-            out.push_back(&child);
+        for (const auto& child : spec.children) out.push_back(&child);
     }
 
     const ObjectSpec* find_path(std::string_view path) const {
@@ -197,8 +194,7 @@ private:
             auto scratch = registry_.create(component.type);
             JsonFieldReader(component.settings, context).read(*scratch);
         }
-        for (const auto& child : spec.children)
-            check_tree(child, path + "/" + child.name);
+        for (const auto& child : spec.children) check_tree(child, path + "/" + child.name);
     }
 
     std::string file_;
@@ -231,8 +227,7 @@ std::shared_ptr<const Template> ContentLibrary::read_template(const std::string&
     }
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
         std::string chain;
-        for (const auto& p : loading)
-            chain += p + " -> ";
+        for (const auto& p : loading) chain += p + " -> ";
         throw LoadError(shown + ": template places itself (" + chain + path + ")");
     }
     json doc = read_json_file(file, shown);
@@ -281,11 +276,9 @@ std::shared_ptr<const SceneSpec> ContentLibrary::load_scene(std::string_view nam
     auto scene = std::make_shared<SceneSpec>();
     scene->name = std::string(name);
     scene->file = shown;
-    for (const auto& entry : doc["objects"])
-        scene->objects.push_back(parser.entry(entry, ""));
+    for (const auto& entry : doc["objects"]) scene->objects.push_back(parser.entry(entry, ""));
     std::vector<const ObjectSpec*> roots;
-    for (const auto& object : scene->objects)
-        roots.push_back(&object);
+    for (const auto& object : scene->objects) roots.push_back(&object);
     parser.check(roots, true);
     return scene;
 }

@@ -215,8 +215,7 @@ void JsonFieldReader::enum_value(std::int32_t& raw, std::span<const std::string_
             }
         }
         std::string known;
-        for (auto m : members)
-            known += (known.empty() ? "" : ", ") + std::string(m);
+        for (auto m : members) known += (known.empty() ? "" : ", ") + std::string(m);
         fail("\"" + name + "\" is not one of " + known);
     }
     // Stored values outside the table are kept as they are.

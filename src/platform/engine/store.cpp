@@ -87,8 +87,7 @@ void MemoryStore::delete_all() {
 std::vector<StoreEntry> MemoryStore::entries() const {
     std::vector<StoreEntry> out;
     out.reserve(values_.size());
-    for (const auto& [key, value] : values_)
-        out.push_back({key, value});
+    for (const auto& [key, value] : values_) out.push_back({key, value});
     return out;
 }
 

@@ -69,8 +69,7 @@ Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,
         for (const auto& component : spec.components)
             add_component(*object, component, scope, false);
     }
-    for (const auto& child : spec.children)
-        build(child, object, scope);
+    for (const auto& child : spec.children) build(child, object, scope);
     return *object;
 }
 
@@ -124,8 +123,7 @@ void TreeBuilder::wake() {
 
 void TreeBuilder::abandon() {
     finished_ = true;
-    for (Object* object : created_)
-        object->removed_ = true;
+    for (Object* object : created_) object->removed_ = true;
     if (!created_.empty()) {
         Object* top = created_.front();
         if (top->parent_) std::erase(top->parent_->children_, top);

@@ -95,8 +95,7 @@ void World::refresh_activity(Object& object) {
         if (!now) c.stop_routines();
     }
     const std::vector<Object*> children = object.children_;
-    for (Object* child : children)
-        refresh_activity(*child);
+    for (Object* child : children) refresh_activity(*child);
 }
 
 void World::refresh_component(Component& c) {
@@ -140,8 +139,7 @@ Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& po
     root.template_path_ = ref.tmpl->path;
     if (pose) root.set_pose(*pose);
     builder.wake();
-    for (auto* listener : listeners_)
-        listener->on_placed(root);
+    for (auto* listener : listeners_) listener->on_placed(root);
     return root;
 }
 
@@ -162,8 +160,7 @@ void World::remove(Component& component) {
 
 void World::keep_across_scenes(Object& object) {
     Object* top = &object;
-    while (top->parent_)
-        top = top->parent_;
+    while (top->parent_) top = top->parent_;
     top->keep_across_scenes_ = true;
 }
 
@@ -219,8 +216,7 @@ void World::send_message(Object& target, std::string_view message, const Message
 void World::destroy_now(Object& object) {
     std::vector<Object*> tree{&object};
     for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (Object* child : tree[i]->children_)
-            tree.push_back(child);
+        for (Object* child : tree[i]->children_) tree.push_back(child);
     }
     for (Object* o : tree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -391,8 +387,7 @@ void World::run_starts() {
         start_queue_.pop_front();
         if (!c || !c->live_ || c->started_ || c->removed()) continue;
         c->started_ = true;
-        for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
-            list->push_back(c.get());
+        for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) list->push_back(c.get());
         guarded(c.get(), "start", [&] { c->start(); });
     }
 }
@@ -494,8 +489,7 @@ bool World::change_scene(std::string_view name) {
         return false;
     }
     builder.wake();
-    for (auto* listener : listeners_)
-        listener->on_scene_loaded(scene_name_);
+    for (auto* listener : listeners_) listener->on_scene_loaded(scene_name_);
     return true;
 }
 
@@ -512,8 +506,7 @@ void World::report(const Component* component, std::string_view step, std::strin
     r.object = object ? object->path() : std::string("-");
     r.step = std::string(step);
     r.reason = std::string(reason);
-    for (auto* listener : listeners_)
-        listener->on_error(r);
+    for (auto* listener : listeners_) listener->on_error(r);
     if (errors_.size() < kMaxStoredReports) errors_.push_back(std::move(r));
 }
 
@@ -526,8 +519,7 @@ void World::remove_listener(WorldListener* listener) {
 }
 
 void World::emit_event(std::string_view kind, std::string_view text) {
-    for (auto* listener : listeners_)
-        listener->on_event(kind, text);
+    for (auto* listener : listeners_) listener->on_event(kind, text);
 }
 
 }  // namespace gb

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,22 @@ public:
     void add_input_system(std::function<void(World&)> system);
     void add_fixed_system(std::function<void(World&, float)> system);
 
+    // --- Services ----------------------------------------------------------
+    // One shared instance of T for this world (physics, input, audio...),
+    // made on first use as T(World&) and kept for the world's lifetime.
+    template <class T>
+    T& service() {
+        const std::type_index key(typeid(T));
+        auto it = services_.find(key);
+        if (it == services_.end()) it = services_.emplace(key, std::make_shared<T>(*this)).first;
+        return *static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    T* find_service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
     // --- Errors and events -------------------------------------------------
     // Runs one step of a component, turning a thrown error into a report.
     template <class F>
@@ -215,6 +232,7 @@ private:
 
     std::vector<ErrorReport> errors_;
     std::vector<WorldListener*> listeners_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
 
 }  // namespace gb

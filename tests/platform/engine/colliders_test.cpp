@@ -23,10 +23,11 @@ TEST(Colliders, BoxesOverlapByTheirOrientedShape) {
         bool overlap;
     };
     const Case cases[] = {
-        {{7, 0, 0}, 0, true},                                        // near the end of the wall
-        {{0, 0, 1.2f}, 0, false},                                    // beside it
-        {{7, 0, 0}, 90, false},                                      // the wall now runs along z
-        {{0, 0, 7}, 90, true},         {{5.3f, 0, -5.3f}, 45, true},  // turning by +45 about y takes +x toward -z
+        {{7, 0, 0}, 0, true},      // near the end of the wall
+        {{0, 0, 1.2f}, 0, false},  // beside it
+        {{7, 0, 0}, 90, false},    // the wall now runs along z
+        {{0, 0, 7}, 90, true},
+        {{5.3f, 0, -5.3f}, 45, true},  // turning by +45 about y takes +x toward -z
         {{5.3f, 0, 5.3f}, 45, false},
     };
     for (const auto& c : cases) {

@@ -11,8 +11,7 @@ namespace {
 TEST(Random, RangeIsUniformAndExcludesTheTop) {
     Random random(42);
     std::map<int, int> seen;
-    for (int i = 0; i < 30000; ++i)
-        ++seen[random.range(0, 3)];
+    for (int i = 0; i < 30000; ++i) ++seen[random.range(0, 3)];
     ASSERT_EQ(seen.size(), 3u);
     for (auto [value, count] : seen) {
         EXPECT_GE(value, 0);
@@ -25,8 +24,7 @@ TEST(Random, RangeIsUniformAndExcludesTheTop) {
 
 TEST(Random, SameSeedSameNumbers) {
     Random a(7), b(7);
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(a.range(0, 1000), b.range(0, 1000));
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.range(0, 1000), b.range(0, 1000));
     Random c(7);
     EXPECT_EQ(c.range(0, 1 << 30), Random(7).range(0, 1 << 30));
 }

@@ -146,8 +146,7 @@ TEST(Routine, FrozenTimeResumesWhereItWas) {
     stepper.routine.start();
     fixture.run_for(0.5);
     world.clock().set_time_scale(0);
-    for (int i = 0; i < 100; ++i)
-        world.step(0.125f);
+    for (int i = 0; i < 100; ++i) world.step(0.125f);
     EXPECT_EQ(stepper.own_log.size(), 1u);
     world.clock().set_time_scale(1);
     fixture.run_for(0.5);

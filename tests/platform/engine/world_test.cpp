@@ -119,8 +119,7 @@ TEST_F(WorldTest, DelayedRemovalWaitsForGameTime) {
     fixture.run_for(0.875f);
     EXPECT_TRUE(handle);
     world.clock().set_time_scale(0);
-    for (int i = 0; i < 20; ++i)
-        world.step(0.125f);
+    for (int i = 0; i < 20; ++i) world.step(0.125f);
     EXPECT_TRUE(handle);  // the clock stood still
     world.clock().set_time_scale(1);
     world.step(0.125f);
@@ -140,8 +139,7 @@ TEST_F(WorldTest, FindByTagReturnsTheFirstActiveInCreationOrder) {
     Object& a = world.create_object("a");
     Object& b = world.create_object("b");
     Object& c = world.create_object("c");
-    for (Object* o : {&a, &b, &c})
-        o->set_tag("Spawner");
+    for (Object* o : {&a, &b, &c}) o->set_tag("Spawner");
     EXPECT_EQ(world.find_with_tag("Spawner"), &a);
     a.set_active(false);
     EXPECT_EQ(world.find_with_tag("Spawner"), &b);

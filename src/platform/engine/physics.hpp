@@ -1,0 +1,54 @@
+#pragma once
+// Contacts between collision volumes. Objects that move carry a Body; once
+// every fixed step the physics finds the trigger volumes that a body's
+// volumes have begun to overlap, and tells the components on both objects
+// (on_trigger_enter). Volumes take part while they are enabled on an active
+// object: switching a volume off forgets its contacts, so switching it on
+// again while something stands inside reports a new entry.
+
+#include <vector>
+
+#include "platform/engine/colliders.hpp"
+#include "platform/engine/component.hpp"
+
+namespace gb {
+
+class World;
+
+// Marks an object that moves (a character): its volumes meet trigger volumes.
+class Body : public Component {
+    GB_COMPONENT(Body)
+};
+
+class Physics {
+public:
+    explicit Physics(World& world);
+
+    // Called by volumes as they are switched on and off.
+    void add(Collider& collider);
+    void remove(Collider& collider);
+
+    // Finds new contacts and reports them; runs as a fixed-rate system.
+    void step();
+
+    // Every enabled volume that overlaps the sphere (triggers only when asked).
+    std::vector<Collider*> overlap_sphere(const Vec3& center, float radius,
+                                          bool include_triggers = false) const;
+    // Every volume taking part, triggers and solids alike.
+    const std::vector<Collider*>& colliders() const { return colliders_; }
+
+private:
+    struct Contact {
+        Collider* trigger;
+        Collider* other;
+        bool operator==(const Contact&) const = default;
+    };
+    static bool on_body(const Collider& collider);
+    void report_enter(Collider& trigger, Collider& other);
+
+    World& world_;
+    std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
+    std::vector<Contact> contacts_;
+};
+
+}  // namespace gb
