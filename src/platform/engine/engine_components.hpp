@@ -4,7 +4,8 @@
 
 namespace gb {
 
-// Registers the runtime's own component types (collision volumes).
+// Registers the runtime's own component types: volumes, bodies, animators,
+// audio sources and screen texts.
 void register_engine_components(ComponentRegistry& registry);
 
 }  // namespace gb
