@@ -45,8 +45,7 @@ TEST(ProgressKeys, KnownKindsCoverTheTable) {
         {"SwordCost", std::nullopt},      {"SwordCost07", std::nullopt},
         {"MusicVolume", std::nullopt},    {"score", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(keys::known_kind(c.key), c.kind) << c.key;
+    for (const auto& c : cases) EXPECT_EQ(keys::known_kind(c.key), c.kind) << c.key;
 }
 
 }  // namespace
