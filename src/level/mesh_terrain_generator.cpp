@@ -1,0 +1,155 @@
+#include "level/mesh_terrain_generator.hpp"
+
+#include <utility>
+
+#include "level/terrain_rand.hpp"
+#include "platform/engine/errors.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/mesh/collision_mesh.hpp"
+#include "platform/mesh/mesh_view.hpp"
+#include "platform/mesh/noise.hpp"
+
+namespace gb {
+
+float inverse_lerp(float a, float b, float v) {
+    if (a == b) return 0;
+    const float t = (v - a) / (b - a);
+    return t < 0 ? 0.0f : (t > 1 ? 1.0f : t);
+}
+
+MeshTerrainGenerator::MeshTerrainGenerator() {
+    register_operation("StartMeshGeneration", [this] { StartMeshGeneration(); });
+    register_operation("SubMeshColor", [this] { SubMeshColor(); });
+}
+
+void MeshTerrainGenerator::fields(FieldVisitor& v) {
+    field(v, "power", power);
+    field(v, "scale", scale);
+    field(v, "offset", offset);
+    field(v, "gradient", gradient);
+    field(v, "meshCombiner", meshCombiner);
+    field(v, "changeOnlySubmeshColor", changeOnlySubmeshColor);
+    field(v, "randomColor", randomColor);
+    field(v, "subMeshNr", subMeshNr);
+    field(v, "useBorder", useBorder);
+    field(v, "curve", curve);
+    field(v, "nCurve", nCurve);
+    field(v, "meshVerteces", meshVerteces);
+    field(v, "border", border);
+    field(v, "meshRenderers", meshRenderers);
+    field(v, "vertices", vertices);
+    field(v, "heights", heights);
+}
+
+void MeshTerrainGenerator::start() {
+    StartMeshGeneration();
+}
+
+MeshView& MeshTerrainGenerator::view() const {
+    auto* found = object().get_component<MeshView>();
+    if (!found) throw StepError("no MeshView on '" + object().path() + "' to shape");
+    return *found;
+}
+
+void MeshTerrainGenerator::draw_offset() {
+    Random& random = world().random();
+    offset.x = static_cast<float>(random.range(0, 100));
+    offset.y = static_cast<float>(random.range(0, 100));
+}
+
+float MeshTerrainGenerator::noise(float x, float z) const {
+    return perlin_noise(offset.x + x * scale, offset.y + z * scale);
+}
+
+void MeshTerrainGenerator::StartMeshGeneration() {
+    if (changeOnlySubmeshColor) {
+        SubMeshColor();
+        return;
+    }
+    MeshView& mesh_view = view();
+    Mesh& mesh = mesh_view.own_mesh();
+    vertices = mesh.vertices;
+    const std::size_t n = vertices.size();
+    heights.assign(n, 0.0f);
+    std::vector<Color> colours(n);
+    draw_offset();
+
+    // The edge zone: h is half the border by integer division.
+    const float h = static_cast<float>(border / 2);
+    const float edge = static_cast<float>(border);
+    const float far_x = meshVerteces.x - edge;
+    const float far_z = meshVerteces.y - edge;
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3& p = vertices[i];
+        if (!useBorder) {
+            p.y = noise(p.x, p.z) * power;
+        } else if (h <= p.x && p.x <= meshVerteces.x - h && h <= p.z && p.z <= meshVerteces.y - h) {
+            float y = noise(p.x, p.z) * power;
+            // The caps only ever lower the height; in a corner the lowest wins.
+            const auto cap = [&](const Curve& shape, float at) {
+                const float limit = shape.evaluate(at) * power;
+                if (y > limit) y = limit;
+            };
+            if (p.x <= edge) cap(nCurve, p.x - h);
+            if (p.x >= far_x) cap(curve, p.x - far_x);
+            if (p.z <= edge) cap(nCurve, p.z - h);
+            if (p.z >= far_z) cap(curve, p.z - far_z);
+            p.y = y;
+        }
+        // Vertices in the outer band keep the height they have in the mesh.
+        const float t = inverse_lerp(0, power, p.y);
+        colours[i] = gradient.evaluate(t);
+        heights[i] = t;
+    }
+
+    mesh.vertices = vertices;
+    mesh.recalculate_bounds();
+    mesh.recalculate_normals();
+    auto* collision = object().get_component<CollisionMesh>();
+    if (!collision) {
+        throw StepError("no CollisionMesh on '" + object().path() + "' to take the terrain");
+    }
+    // The colours go in before the collision mesh shares the finished mesh,
+    // which leaves it read-only from then on. Handing it over cannot fail
+    // here (the normals have checked the indices), so the outcome is that of
+    // setting the collision mesh first.
+    mesh.colours = std::move(colours);
+    collision->set_mesh(mesh_view.shared_mesh());
+}
+
+void MeshTerrainGenerator::SubMeshColor() {
+    MeshView& mesh_view = view();
+    std::vector<Color> colours;
+    {
+        // Read from the current mesh; the own copy is taken only to write the colours.
+        const Mesh& current = mesh_view.mesh();
+        vertices = current.vertices;
+        heights.assign(vertices.size(), 0.0f);
+        draw_offset();
+        const std::vector<std::uint32_t>& indices = current.sub_mesh(subMeshNr);
+
+        power = 0;
+        for (std::uint32_t k : indices) {
+            const float y = checked_at(vertices, k, "the mesh's vertices").y;
+            if (y > power) power = y;
+        }
+        colours.assign(vertices.size(), Color{0, 0, 0, 0});
+        for (std::uint32_t k : indices) {
+            const Vec3& v = vertices[k];  // checked above
+            const float value = randomColor ? noise(v.x, v.z) * power : v.y;
+            const float t = inverse_lerp(0, power, value);
+            colours[k] = gradient.evaluate(t);
+            heights[k] = t;
+        }
+    }
+    mesh_view.own_mesh().colours = std::move(colours);
+}
+
+void register_terrain_components(ComponentRegistry& registry) {
+    registry.add<MeshTerrainGenerator>();
+    registry.add<TerrainRand>();
+}
+
+}  // namespace gb

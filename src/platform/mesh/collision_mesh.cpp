@@ -1,0 +1,337 @@
+#include "platform/mesh/collision_mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/fields.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/mesh/mesh_view.hpp"
+
+namespace gb {
+
+namespace {
+
+constexpr double kTrianglesPerCell = 2.0;
+// The share of a bucket's width a triangle may reach from its centre.
+constexpr float kReach = 0.99f;
+constexpr std::int32_t kMaxCellsPerSide = 1024;
+// Slack on the barycentric coordinates, so that a line through a shared edge
+// or vertex is not lost between its triangles to rounding.
+constexpr float kEdgeSlack = 1e-5f;
+// Slack around the mesh's x-z extent, relative to its size.
+constexpr double kRimSlack = 1e-5;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr std::uint32_t kNoTriangle = std::numeric_limits<std::uint32_t>::max();
+
+std::int32_t clamp_cells(double n) {
+    if (!(n >= 1)) return 1;
+    return static_cast<std::int32_t>(std::min<double>(kMaxCellsPerSide, std::round(n)));
+}
+
+// Möller-Trumbore, both sides: the line parameter of the crossing, if any.
+bool line_triangle(const Vec3& o, const Vec3& d, const Vec3& a, const Vec3& b, const Vec3& c,
+                   float& t) {
+    const Vec3 e1 = b - a;
+    const Vec3 e2 = c - a;
+    const Vec3 p = cross(d, e2);
+    const float det = dot(e1, p);
+    if (det == 0 || !std::isfinite(det)) return false;
+    const float inv = 1.0f / det;
+    const Vec3 s = o - a;
+    const float u = dot(s, p) * inv;
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return false;
+    const Vec3 q = cross(s, e1);
+    const float v = dot(d, q) * inv;
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
+    t = dot(e2, q) * inv;
+    return std::isfinite(t);
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+void CollisionMesh::fields(FieldVisitor& v) {
+    field(v, "fromMeshView", fromMeshView);
+}
+
+void CollisionMesh::start() {
+    if (mesh_ || !fromMeshView) return;
+    if (auto* view = object().get_component<MeshView>(); view && view->has_mesh()) {
+        set_mesh(view->shared_mesh());
+    }
+}
+
+void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh) {
+    if (mesh) mesh->check_indices();
+    mesh_ = std::move(mesh);
+    build_buckets();
+}
+
+std::int32_t CollisionMesh::cell_x(float x) const {
+    const float f = (x - min_x_) * inv_w_;
+    if (!(f > 0)) return 0;  // NaN included
+    if (f >= static_cast<float>(cells_x_)) return cells_x_ - 1;
+    return static_cast<std::int32_t>(f);
+}
+
+std::int32_t CollisionMesh::cell_z(float z) const {
+    const float f = (z - min_z_) * inv_h_;
+    if (!(f > 0)) return 0;
+    if (f >= static_cast<float>(cells_z_)) return cells_z_ - 1;
+    return static_cast<std::int32_t>(f);
+}
+
+void CollisionMesh::build_buckets() {
+    corners_ = nullptr;
+    corner_store_.clear();
+    cell_start_.clear();
+    cell_items_.clear();
+    wide_.clear();
+    cells_x_ = cells_z_ = 0;
+    reach_x_ = reach_z_ = 0;
+    if (!mesh_) return;
+    const Mesh& mesh = *mesh_;
+    if (mesh.sub_meshes.size() == 1) {
+        corners_ = mesh.sub_meshes[0].data();
+    } else {
+        corner_store_.reserve(mesh.triangle_count() * 3);
+        for (const auto& indices : mesh.sub_meshes) {
+            corner_store_.insert(corner_store_.end(), indices.begin(), indices.end());
+        }
+        corners_ = corner_store_.data();
+    }
+    const std::size_t triangles = mesh.triangle_count();
+    if (triangles == 0) return;
+
+    // The grid spans every vertex (a superset of the triangles' extent).
+    const std::vector<Vec3>& vs = mesh.vertices;
+    min_x_ = max_x_ = vs.front().x;
+    min_z_ = max_z_ = vs.front().z;
+    for (const Vec3& v : vs) {
+        min_x_ = std::min(min_x_, v.x);
+        max_x_ = std::max(max_x_, v.x);
+        min_z_ = std::min(min_z_, v.z);
+        max_z_ = std::max(max_z_, v.z);
+    }
+    const double ex = static_cast<double>(max_x_) - min_x_;
+    const double ez = static_cast<double>(max_z_) - min_z_;
+    margin_ = static_cast<float>(std::max({ex, ez, 1.0}) * kRimSlack);
+    const double cells = std::max(1.0, static_cast<double>(triangles) / kTrianglesPerCell);
+    if (ex > 0 && ez > 0) {
+        const double nx = std::sqrt(cells * ex / ez);
+        cells_x_ = clamp_cells(nx);
+        cells_z_ = clamp_cells(cells / nx);
+    } else {
+        cells_x_ = ex > 0 ? clamp_cells(cells) : 1;
+        cells_z_ = ez > 0 ? clamp_cells(cells) : 1;
+    }
+    cell_w_ = ex > 0 ? static_cast<float>(ex / cells_x_) : 0.0f;
+    cell_h_ = ez > 0 ? static_cast<float>(ez / cells_z_) : 0.0f;
+    inv_w_ = ex > 0 ? static_cast<float>(cells_x_ / ex) : 0.0f;
+    inv_h_ = ez > 0 ? static_cast<float>(cells_z_ / ez) : 0.0f;
+    // How far a triangle may reach from its centre and still be found from
+    // the buckets next to its own; a little under a bucket, for rounding.
+    // With one bucket across, every triangle is found.
+    const float reach_x = cells_x_ == 1 ? kInfinity : cell_w_ * kReach;
+    const float reach_z = cells_z_ == 1 ? kInfinity : cell_h_ * kReach;
+
+    // Counting sort of the triangles by the bucket of their centre.
+    const std::size_t cell_count = static_cast<std::size_t>(cells_x_) * cells_z_;
+    std::vector<std::uint32_t> home(triangles);
+    cell_start_.assign(cell_count + 1, 0);
+    // Locals, so that the loop need not reload members after each store.
+    const std::uint32_t* corners = corners_;
+    const Vec3* v = vs.data();
+    const float x0 = min_x_, z0 = min_z_, inv_w = inv_w_, inv_h = inv_h_;
+    const auto last_x = static_cast<float>(cells_x_ - 1);
+    const auto last_z = static_cast<float>(cells_z_ - 1);
+    const auto columns = static_cast<std::uint32_t>(cells_x_);
+    std::uint32_t* counts = cell_start_.data() + 1;
+    float widest_x = 0, widest_z = 0;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const Vec3& a = v[corners[3 * t]];
+        const Vec3& b = v[corners[3 * t + 1]];
+        const Vec3& c = v[corners[3 * t + 2]];
+        const float cx = (a.x + b.x + c.x) * (1.0f / 3);
+        const float cz = (a.z + b.z + c.z) * (1.0f / 3);
+        const float rx =
+            std::max(std::max(a.x, b.x), c.x) - cx > cx - std::min(std::min(a.x, b.x), c.x)
+                ? std::max(std::max(a.x, b.x), c.x) - cx
+                : cx - std::min(std::min(a.x, b.x), c.x);
+        const float rz =
+            std::max(std::max(a.z, b.z), c.z) - cz > cz - std::min(std::min(a.z, b.z), c.z)
+                ? std::max(std::max(a.z, b.z), c.z) - cz
+                : cz - std::min(std::min(a.z, b.z), c.z);
+        if (!(rx <= reach_x && rz <= reach_z)) {
+            home[t] = kNoTriangle;
+            wide_.push_back(static_cast<std::uint32_t>(t));
+            continue;
+        }
+        widest_x = std::max(widest_x, rx);
+        widest_z = std::max(widest_z, rz);
+        // The bucket of the centre, clamped to the grid (NaN goes to 0).
+        float fx = (cx - x0) * inv_w;
+        float fz = (cz - z0) * inv_h;
+        fx = fx > 0 ? (fx < last_x ? fx : last_x) : 0.0f;
+        fz = fz > 0 ? (fz < last_z ? fz : last_z) : 0.0f;
+        const std::uint32_t cell =
+            static_cast<std::uint32_t>(fz) * columns + static_cast<std::uint32_t>(fx);
+        home[t] = cell;
+        ++counts[cell];
+    }
+    reach_x_ = widest_x;
+    reach_z_ = widest_z;
+    for (std::size_t i = 1; i <= cell_count; ++i) cell_start_[i] += cell_start_[i - 1];
+    cell_items_.resize(cell_start_[cell_count]);
+    std::vector<std::uint32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
+    std::uint32_t* items = cell_items_.data();
+    std::uint32_t* next = fill.data();
+    for (std::size_t t = 0; t < triangles; ++t) {
+        if (home[t] != kNoTriangle) items[next[home[t]]++] = static_cast<std::uint32_t>(t);
+    }
+}
+
+void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
+                                  float t_hi, Pick pick, LineHit& best) const {
+    const std::vector<Vec3>& vs = mesh_->vertices;
+    float t;
+    if (!line_triangle(o, d, vs[corners_[3 * tri]], vs[corners_[3 * tri + 1]],
+                       vs[corners_[3 * tri + 2]], t)) {
+        return;
+    }
+    if (t < t_lo || t > t_hi) return;
+    if (pick == Pick::Nearest ? t < best.t : t > best.t) best = {t, tri};
+}
+
+void CollisionMesh::test_cells(std::int32_t x0, std::int32_t x1, std::int32_t z0, std::int32_t z1,
+                               const Vec3& o, const Vec3& d, float t_lo, float t_hi, Pick pick,
+                               LineHit& best) const {
+    x0 = std::max(x0, 0);
+    z0 = std::max(z0, 0);
+    x1 = std::min(x1, cells_x_ - 1);
+    z1 = std::min(z1, cells_z_ - 1);
+    for (std::int32_t iz = z0; iz <= z1; ++iz) {
+        for (std::int32_t ix = x0; ix <= x1; ++ix) {
+            const std::size_t cell = static_cast<std::size_t>(iz) * cells_x_ + ix;
+            for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+                test_triangle(cell_items_[k], o, d, t_lo, t_hi, pick, best);
+            }
+        }
+    }
+}
+
+std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, const Vec3& d,
+                                                               float t_lo, float t_hi,
+                                                               Pick pick) const {
+    if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
+    LineHit best{pick == Pick::Nearest ? kInfinity : -kInfinity, kNoTriangle};
+    for (std::uint32_t tri : wide_) test_triangle(tri, o, d, t_lo, t_hi, pick, best);
+
+    // Clip the line's x-z shadow to the grid. A little slack, so that a spot
+    // on the rim that came back from world space a rounding error outside
+    // still finds the rim's triangles.
+    float t0 = t_lo, t1 = t_hi;
+    const auto clip = [&](float origin, float dir, float lo, float hi) {
+        if (dir == 0) return origin >= lo && origin <= hi;
+        float ta = (lo - origin) / dir;
+        float tb = (hi - origin) / dir;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        return true;
+    };
+    const float m = margin_;
+    const bool inside = clip(o.x, d.x, min_x_ - m, max_x_ + m) &&
+                        clip(o.z, d.z, min_z_ - m, max_z_ + m) && t0 <= t1;
+    if (inside && !cell_items_.empty()) {
+        const bool upright = d.x == 0 && d.z == 0;  // the shadow is a single point
+        if (upright) {
+            // Only the buckets whose triangles can reach the point.
+            const float rx = reach_x_ * (1 + kEdgeSlack) + m;
+            const float rz = reach_z_ * (1 + kEdgeSlack) + m;
+            test_cells(cell_x(o.x - rx), cell_x(o.x + rx), cell_z(o.z - rz), cell_z(o.z + rz), o, d,
+                       t_lo, t_hi, pick, best);
+            if (best.triangle == kNoTriangle) return std::nullopt;
+            return best;
+        }
+        const float t_start = t0;
+        std::int32_t ix = cell_x(o.x + d.x * t_start);
+        std::int32_t iz = cell_z(o.z + d.z * t_start);
+
+        // Walk the buckets the shadow crosses, in order along the line. Each
+        // step adds the row or column of neighbours that comes into reach;
+        // the walk only ever moves one way along each axis, so no bucket is
+        // looked at twice.
+        const std::int32_t step_x = d.x > 0 ? 1 : -1;
+        const std::int32_t step_z = d.z > 0 ? 1 : -1;
+        const auto first_boundary = [](float origin, float dir, float lo, float size,
+                                       std::int32_t cell) {
+            if (dir == 0) return kInfinity;
+            const float edge = lo + static_cast<float>(cell + (dir > 0 ? 1 : 0)) * size;
+            return (edge - origin) / dir;
+        };
+        float next_x = first_boundary(o.x, d.x, min_x_, cell_w_, ix);
+        float next_z = first_boundary(o.z, d.z, min_z_, cell_h_, iz);
+        const float delta_x = d.x != 0 ? cell_w_ / std::fabs(d.x) : kInfinity;
+        const float delta_z = d.z != 0 ? cell_h_ / std::fabs(d.z) : kInfinity;
+
+        test_cells(ix - 1, ix + 1, iz - 1, iz + 1, o, d, t_lo, t_hi, pick, best);
+        for (;;) {
+            const float exit = std::min(next_x, next_z);
+            // A nearer crossing than the best so far would lie in a bucket
+            // already in reach.
+            if (pick == Pick::Nearest && best.triangle != kNoTriangle && best.t <= exit) break;
+            if (exit > t1 || std::isinf(exit)) break;
+            if (next_x < next_z) {
+                ix += step_x;
+                next_x += delta_x;
+                if (ix < 0 || ix >= cells_x_) break;
+                const std::int32_t col = ix + step_x;
+                test_cells(col, col, iz - 1, iz + 1, o, d, t_lo, t_hi, pick, best);
+            } else {
+                iz += step_z;
+                next_z += delta_z;
+                if (iz < 0 || iz >= cells_z_) break;
+                const std::int32_t row = iz + step_z;
+                test_cells(ix - 1, ix + 1, row, row, o, d, t_lo, t_hi, pick, best);
+            }
+        }
+    }
+    if (best.triangle == kNoTriangle) return std::nullopt;
+    return best;
+}
+
+std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
+    if (!mesh_) return std::nullopt;
+    const Object& self = object();
+    // The vertical world line (x, s, z) in mesh space; s is the world height.
+    const Vec3 o = self.inverse_transform_point({world_x, 0, world_z});
+    const Vec3 d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+    if (!hit) return std::nullopt;
+    return hit->t;
+}
+
+std::optional<RaycastHit> CollisionMesh::raycast(const Vec3& origin, const Vec3& direction,
+                                                 float max_distance) const {
+    if (!mesh_ || !(max_distance >= 0)) return std::nullopt;
+    const Vec3 dir = normalized(direction);
+    if (dir == Vec3{}) return std::nullopt;
+    const Object& self = object();
+    const Vec3 o = self.inverse_transform_point(origin);
+    const Vec3 d = self.inverse_transform_point(origin + dir) - o;
+    const auto hit = intersect(o, d, 0.0f, max_distance, Pick::Nearest);
+    if (!hit) return std::nullopt;
+    const std::vector<Vec3>& vs = mesh_->vertices;
+    const Vec3 a = self.transform_point(vs[corners_[3 * hit->triangle]]);
+    const Vec3 b = self.transform_point(vs[corners_[3 * hit->triangle + 1]]);
+    const Vec3 c = self.transform_point(vs[corners_[3 * hit->triangle + 2]]);
+    Vec3 normal = normalized(cross(b - a, c - a));
+    if (dot(normal, dir) > 0) normal = -normal;
+    return RaycastHit{origin + dir * hit->t, normal, hit->t};
+}
+
+}  // namespace gb

@@ -1,0 +1,101 @@
+#pragma once
+// The surface an object collides with, and queries against it in world space.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/mesh/mesh.hpp"
+
+namespace gb {
+
+struct RaycastHit {
+    Vec3 point;   // world space
+    Vec3 normal;  // world space, unit length, facing the ray's origin
+    float distance = 0;
+};
+
+// Holds a mesh as the object's collision surface (every triangle of every
+// sub-mesh, both sides solid) and answers queries in world space, following
+// the object's pose and scale at the time of the query.
+//
+// The mesh is set from code (set_mesh). With `fromMeshView` set (the
+// default), a collision mesh that has none when it starts takes the object's
+// MeshView mesh.
+//
+// Queries go through a uniform grid of buckets over the mesh's x-z extent,
+// built when the mesh is set: each triangle is filed once, in the bucket of
+// its centre, about two to a bucket. A triangle reaches at most one bucket
+// width from its centre (wider ones go to a list every query looks at), so a
+// point of the x-z plane is covered by the 3 x 3 buckets around its own. A
+// height query on an upright object looks at those of them that the widest
+// triangle can reach from, a slanted line at the band of buckets along its
+// shadow.
+class CollisionMesh : public Component {
+    GB_COMPONENT(CollisionMesh)
+public:
+    bool fromMeshView = true;
+
+    void fields(FieldVisitor& v) override;
+    void start() override;
+
+    // Ends the step when the mesh's indices do not make whole triangles of
+    // existing vertices (the previous mesh then stays). nullptr clears it.
+    void set_mesh(std::shared_ptr<const Mesh> mesh);
+    const std::shared_ptr<const Mesh>& shared_mesh() const { return mesh_; }
+    bool has_mesh() const { return mesh_ != nullptr; }
+
+    // The world height of the highest surface point on the vertical line
+    // through (world_x, world_z); nothing when the line misses the surface.
+    std::optional<float> height_at(float world_x, float world_z) const;
+    // The nearest surface point along the ray within `max_distance` (world
+    // units); nothing on a miss, a zero direction or a negative distance.
+    std::optional<RaycastHit> raycast(
+        const Vec3& origin, const Vec3& direction,
+        float max_distance = std::numeric_limits<float>::infinity()) const;
+
+    // The bucket grid's size, for tests and tools.
+    std::int32_t buckets_x() const { return cells_x_; }
+    std::int32_t buckets_z() const { return cells_z_; }
+
+private:
+    enum class Pick { Nearest, Farthest };
+    struct LineHit {
+        float t;
+        std::uint32_t triangle;
+    };
+
+    void build_buckets();
+    std::int32_t cell_x(float x) const;
+    std::int32_t cell_z(float z) const;
+    // Intersects the mesh-space line o + d * t, t in [t_lo, t_hi], with the surface.
+    std::optional<LineHit> intersect(const Vec3& o, const Vec3& d, float t_lo, float t_hi,
+                                     Pick pick) const;
+    void test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo, float t_hi,
+                       Pick pick, LineHit& best) const;
+    // Tests the buckets x0..x1 by z0..z1, clipped to the grid.
+    void test_cells(std::int32_t x0, std::int32_t x1, std::int32_t z0, std::int32_t z1,
+                    const Vec3& o, const Vec3& d, float t_lo, float t_hi, Pick pick,
+                    LineHit& best) const;
+
+    std::shared_ptr<const Mesh> mesh_;
+    // Three vertex indices per triangle: the mesh's own list when it has one
+    // sub-mesh, else the sub-meshes one after another in corner_store_.
+    const std::uint32_t* corners_ = nullptr;
+    std::vector<std::uint32_t> corner_store_;
+    float min_x_ = 0, min_z_ = 0, max_x_ = 0, max_z_ = 0;
+    float cell_w_ = 0, cell_h_ = 0;  // bucket size along x and z
+    float inv_w_ = 0, inv_h_ = 0;
+    float margin_ = 0;                 // slack around the extent when clipping lines to it
+    float reach_x_ = 0, reach_z_ = 0;  // the farthest a bucketed triangle reaches from its centre
+    std::int32_t cells_x_ = 0, cells_z_ = 0;
+    std::vector<std::uint32_t> cell_start_;  // per bucket, into cell_items_; one extra at the end
+    std::vector<std::uint32_t> cell_items_;  // triangle numbers
+    std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
+};
+
+}  // namespace gb

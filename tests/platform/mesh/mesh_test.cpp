@@ -1,0 +1,165 @@
+// Mesh data: grids and boxes, bounds, area-weighted normals and checked
+// sub-mesh access.
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/errors.hpp"
+#include "platform/mesh/mesh.hpp"
+
+namespace gb {
+namespace {
+
+void expect_near(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(GridMeshLayout, VerticesRunAlongXThenZAndFacesPointUp) {
+    const Mesh mesh = make_grid_mesh({100, 50}, 4);
+    ASSERT_EQ(mesh.vertices.size(), 25u);
+    for (int j = 0; j <= 4; ++j) {
+        for (int i = 0; i <= 4; ++i) {
+            EXPECT_EQ(mesh.vertices[static_cast<std::size_t>(j * 5 + i)],
+                      (Vec3{i * 25.0f, 0, j * 12.5f}));
+        }
+    }
+    ASSERT_EQ(mesh.sub_meshes.size(), 1u);
+    EXPECT_EQ(mesh.triangle_count(), 32u);
+    ASSERT_EQ(mesh.normals.size(), 25u);
+    for (const Vec3& n : mesh.normals) EXPECT_EQ(n, (Vec3{0, 1, 0}));
+    EXPECT_EQ(mesh.bounds_min, (Vec3{0, 0, 0}));
+    EXPECT_EQ(mesh.bounds_max, (Vec3{100, 0, 50}));
+    EXPECT_TRUE(mesh.colours.empty());
+}
+
+TEST(GridMeshLayout, LastRowAndColumnLandExactlyOnTheExtent) {
+    // 0.3 / 7 does not add up to 0.3 by repeated steps in floats.
+    const Mesh mesh = make_grid_mesh({0.3f, 0.7f}, 7);
+    EXPECT_EQ(mesh.vertices.back(), (Vec3{0.3f, 0, 0.7f}));
+    EXPECT_EQ(mesh.bounds_max, (Vec3{0.3f, 0, 0.7f}));
+}
+
+struct BandCase {
+    std::int32_t quads, bands;
+    std::vector<std::uint32_t> rows;  // quad rows per band
+};
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.quads << " quads in " << c.bands;
+}
+
+class GridBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(GridBands, RowsAreSharedOutAndNeighboursShareTheirCommonRow) {
+    const BandCase& c = GetParam();
+    const Mesh mesh = make_grid_mesh({10, 10}, c.quads, c.bands);
+    ASSERT_EQ(mesh.sub_meshes.size(), c.rows.size());
+    const std::uint32_t side = static_cast<std::uint32_t>(c.quads) + 1;
+    std::uint32_t first_row = 0;
+    for (std::size_t b = 0; b < c.rows.size(); ++b) {
+        const auto& indices = mesh.sub_mesh(static_cast<std::int32_t>(b));
+        EXPECT_EQ(indices.size(), c.rows[b] * static_cast<std::uint32_t>(c.quads) * 6) << b;
+        std::uint32_t lo = UINT32_MAX, hi = 0;
+        for (std::uint32_t k : indices) {
+            lo = std::min(lo, k / side);
+            hi = std::max(hi, k / side);
+        }
+        EXPECT_EQ(lo, first_row) << b;
+        EXPECT_EQ(hi, first_row + c.rows[b]) << b;  // the next band starts on this row
+        first_row += c.rows[b];
+    }
+    EXPECT_EQ(first_row, static_cast<std::uint32_t>(c.quads));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridBands,
+                         ::testing::Values(BandCase{4, 1, {4}}, BandCase{5, 2, {3, 2}},
+                                           BandCase{7, 3, {3, 2, 2}}, BandCase{3, 3, {1, 1, 1}}));
+
+TEST(GridMeshLayout, UnusableSettingsEndTheStep) {
+    const std::pair<std::int32_t, std::int32_t> bad[] = {
+        {0, 1}, {-3, 1}, {1025, 1}, {4, 0}, {4, 5}};
+    for (const auto& [quads, bands] : bad) {
+        EXPECT_THROW(make_grid_mesh({1, 1}, quads, bands), StepError) << quads << " " << bands;
+    }
+    EXPECT_THROW(make_grid_mesh({std::nanf(""), 1}, 2), StepError);
+    EXPECT_NO_THROW(make_grid_mesh({1, 1}, 1024, 1024));
+}
+
+TEST(MeshNormals, AreWeightedByFaceArea) {
+    // Vertex 0 is shared by a large face pointing up (area 2) and a small one
+    // pointing along +z (area 0.5).
+    Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
+    mesh.sub_meshes = {{0, 1, 2}, {0, 3, 4}};
+    mesh.recalculate_normals();
+    ASSERT_EQ(mesh.normals.size(), 6u);
+    expect_near(mesh.normals[0], normalized(Vec3{0, 4, 1}));
+    expect_near(mesh.normals[1], {0, 1, 0});
+    expect_near(mesh.normals[3], {0, 0, 1});
+    EXPECT_EQ(mesh.normals[5], (Vec3{0, 0, 0}));  // used by no triangle
+}
+
+TEST(MeshNormals, BrokenIndexListsEndTheStep) {
+    Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh.sub_meshes = {{0, 2, 1}, {0, 1, 3}};
+    EXPECT_THROW(mesh.recalculate_normals(), StepError);
+    mesh.sub_meshes = {{0, 2, 1, 0}};
+    EXPECT_THROW(mesh.check_indices(), StepError);
+    mesh.sub_meshes = {{0, 2, 1}};
+    EXPECT_NO_THROW(mesh.recalculate_normals());
+}
+
+TEST(MeshBounds, CoverEveryVertexAndAreZeroWithoutVertices) {
+    Mesh mesh;
+    mesh.bounds_max = {9, 9, 9};
+    mesh.recalculate_bounds();
+    EXPECT_EQ(mesh.bounds_min, (Vec3{}));
+    EXPECT_EQ(mesh.bounds_max, (Vec3{}));
+    mesh.vertices = {{1, -2, 3}, {-4, 5, 0.5f}, {2, 0, -6}};
+    mesh.recalculate_bounds();
+    EXPECT_EQ(mesh.bounds_min, (Vec3{-4, -2, -6}));
+    EXPECT_EQ(mesh.bounds_max, (Vec3{2, 5, 3}));
+}
+
+TEST(MeshSubMeshes, AnIndexBeyondTheListEndsTheStep) {
+    Mesh mesh;
+    mesh.sub_meshes = {{0, 1, 2}, {}};
+    EXPECT_EQ(mesh.sub_mesh(0).size(), 3u);
+    EXPECT_TRUE(mesh.sub_mesh(1).empty());
+    for (std::int32_t bad : {-1, 2, 1000}) {
+        try {
+            (void)mesh.sub_mesh(bad);
+            FAIL() << bad;
+        } catch (const StepError& e) {
+            EXPECT_NE(std::string(e.what()).find("sub-meshes"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(BoxMesh, FacesPointOutwardWithFlatNormals) {
+    const Vec3 size{2, 4, 6}, center{1, 2, -3};
+    const Color grey{0.5f, 0.5f, 0.5f, 1};
+    const Mesh mesh = make_box_mesh(size, center, grey);
+    EXPECT_EQ(mesh.vertices.size(), 24u);
+    EXPECT_EQ(mesh.triangle_count(), 12u);
+    EXPECT_EQ(mesh.bounds_min, (Vec3{0, 0, -6}));
+    EXPECT_EQ(mesh.bounds_max, (Vec3{2, 4, 0}));
+    ASSERT_EQ(mesh.colours.size(), 24u);
+    for (const Color& c : mesh.colours) EXPECT_EQ(c, grey);
+    const auto& indices = mesh.sub_mesh(0);
+    for (std::size_t k = 0; k < indices.size(); k += 3) {
+        const Vec3 &a = mesh.vertices[indices[k]], &b = mesh.vertices[indices[k + 1]],
+                   &c = mesh.vertices[indices[k + 2]];
+        const Vec3 face = normalized(cross(b - a, c - a));
+        const Vec3 outward = normalized((a + b + c) * (1.0f / 3) - center);
+        EXPECT_GT(dot(face, outward), 0.1f) << k;
+        // Flat: every corner's normal is the face normal.
+        for (std::uint32_t corner : {indices[k], indices[k + 1], indices[k + 2]}) {
+            expect_near(mesh.normals[corner], face);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gb
