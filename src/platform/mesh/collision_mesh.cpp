@@ -67,7 +67,7 @@ void CollisionMesh::start() {
 void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh) {
     if (mesh) mesh->check_indices();
     mesh_ = std::move(mesh);
-    build_buckets();
+    buckets_ready_ = false;
 }
 
 std::int32_t CollisionMesh::cell_x(float x) const {
@@ -84,7 +84,8 @@ std::int32_t CollisionMesh::cell_z(float z) const {
     return static_cast<std::int32_t>(f);
 }
 
-void CollisionMesh::build_buckets() {
+void CollisionMesh::build_buckets() const {
+    buckets_ready_ = true;
     corners_ = nullptr;
     corner_store_.clear();
     cell_start_.clear();
@@ -226,6 +227,7 @@ void CollisionMesh::test_cells(std::int32_t x0, std::int32_t x1, std::int32_t z0
 std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, const Vec3& d,
                                                                float t_lo, float t_hi,
                                                                Pick pick) const {
+    ensure_buckets();
     if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
     LineHit best{pick == Pick::Nearest ? kInfinity : -kInfinity, kNoTriangle};
     for (std::uint32_t tri : wide_) test_triangle(tri, o, d, t_lo, t_hi, pick, best);

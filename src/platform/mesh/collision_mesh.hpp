@@ -28,7 +28,8 @@ struct RaycastHit {
 // MeshView mesh.
 //
 // Queries go through a uniform grid of buckets over the mesh's x-z extent,
-// built when the mesh is set: each triangle is filed once, in the bucket of
+// built at the first query after the mesh is set (a surface that is replaced
+// before anyone asks costs nothing): each triangle is filed once, in the bucket of
 // its centre, about two to a bucket. A triangle reaches at most one bucket
 // width from its centre (wider ones go to a list every query looks at), so a
 // point of the x-z plane is covered by the 3 x 3 buckets around its own. A
@@ -59,8 +60,14 @@ public:
         float max_distance = std::numeric_limits<float>::infinity()) const;
 
     // The bucket grid's size, for tests and tools.
-    std::int32_t buckets_x() const { return cells_x_; }
-    std::int32_t buckets_z() const { return cells_z_; }
+    std::int32_t buckets_x() const {
+        ensure_buckets();
+        return cells_x_;
+    }
+    std::int32_t buckets_z() const {
+        ensure_buckets();
+        return cells_z_;
+    }
 
 private:
     enum class Pick { Nearest, Farthest };
@@ -69,7 +76,10 @@ private:
         std::uint32_t triangle;
     };
 
-    void build_buckets();
+    void ensure_buckets() const {
+        if (!buckets_ready_) build_buckets();
+    }
+    void build_buckets() const;
     std::int32_t cell_x(float x) const;
     std::int32_t cell_z(float z) const;
     // Intersects the mesh-space line o + d * t, t in [t_lo, t_hi], with the surface.
@@ -83,19 +93,23 @@ private:
                     LineHit& best) const;
 
     std::shared_ptr<const Mesh> mesh_;
+    // Built lazily by ensure_buckets().
+    mutable bool buckets_ready_ = false;
     // Three vertex indices per triangle: the mesh's own list when it has one
     // sub-mesh, else the sub-meshes one after another in corner_store_.
-    const std::uint32_t* corners_ = nullptr;
-    std::vector<std::uint32_t> corner_store_;
-    float min_x_ = 0, min_z_ = 0, max_x_ = 0, max_z_ = 0;
-    float cell_w_ = 0, cell_h_ = 0;  // bucket size along x and z
-    float inv_w_ = 0, inv_h_ = 0;
-    float margin_ = 0;                 // slack around the extent when clipping lines to it
-    float reach_x_ = 0, reach_z_ = 0;  // the farthest a bucketed triangle reaches from its centre
-    std::int32_t cells_x_ = 0, cells_z_ = 0;
-    std::vector<std::uint32_t> cell_start_;  // per bucket, into cell_items_; one extra at the end
-    std::vector<std::uint32_t> cell_items_;  // triangle numbers
-    std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
+    mutable const std::uint32_t* corners_ = nullptr;
+    mutable std::vector<std::uint32_t> corner_store_;
+    mutable float min_x_ = 0, min_z_ = 0, max_x_ = 0, max_z_ = 0;
+    mutable float cell_w_ = 0, cell_h_ = 0;  // bucket size along x and z
+    mutable float inv_w_ = 0, inv_h_ = 0;
+    mutable float margin_ = 0;  // slack around the extent when clipping lines to it
+    mutable float reach_x_ = 0,
+                  reach_z_ = 0;  // the farthest a bucketed triangle reaches from its centre
+    mutable std::int32_t cells_x_ = 0, cells_z_ = 0;
+    mutable std::vector<std::uint32_t>
+        cell_start_;  // per bucket, into cell_items_; one extra at the end
+    mutable std::vector<std::uint32_t> cell_items_;  // triangle numbers
+    mutable std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
 };
 
 }  // namespace gb
