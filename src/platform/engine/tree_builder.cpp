@@ -118,6 +118,12 @@ void TreeBuilder::apply_fields() {
 
 void TreeBuilder::wake() {
     finished_ = true;
+    // Entries may be switched off in content: settle who is active in the
+    // tree (parents come before their children) before any hook runs.
+    for (Object* object : created_) {
+        object->active_in_hierarchy_ =
+            object->active_self_ && (!object->parent_ || object->parent_->active_in_hierarchy_);
+    }
     world_.wake_tree(created_);
 }
 

@@ -304,6 +304,23 @@ TEST_F(ContentTest, TemplatesThatPlaceThemselvesAreRejected) {
     }
 }
 
+TEST_F(ContentTest, EntriesSwitchedOffInContentStayOff) {
+    fixture.write_template("Rooms/Dark", {{"name", "Dark"},
+                                          {"children",
+                                           {{{"name", "Lamp"}, {"tag", "Marker"}, {"active", false},
+                                             {"components", {{{"type", "Settings"}, {"number", 1}}}},
+                                             {"children", {{{"name", "Bulb"}, {"tag", "Marker"}}}}}}}});
+    Object& room = world.place("Rooms/Dark");
+    Object* lamp = room.find_child("Lamp");
+    EXPECT_FALSE(lamp->active_in_hierarchy());
+    EXPECT_FALSE(lamp->find_child("Bulb")->active_in_hierarchy());
+    EXPECT_EQ(world.find_with_tag("Marker"), nullptr);
+    EXPECT_FALSE(lamp->get_component<Settings>()->woke_with_fields);  // no wake-up while off
+    lamp->set_active(true);
+    EXPECT_EQ(world.find_with_tag("Marker"), lamp);
+    EXPECT_TRUE(lamp->get_component<Settings>()->woke_with_fields);
+}
+
 TEST_F(ContentTest, TemplateWithoutANameIsNamedAfterItsFile) {
     fixture.write_template("Wall/Stone/Door", json::object());
     EXPECT_EQ(world.place("Wall/Stone/Door").name(), "Door(Clone)");
