@@ -41,6 +41,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                           "Content folder (default: the game's own)");
     build_cmd->add_option("--seed", build.world.seed, "Seed of the random generator");
 
+    PreviewOptions preview;
+    CLI::App* preview_cmd =
+        app.add_subcommand("preview",
+                           "Build a level and draw it from above as a PNG picture (written even "
+                           "when the build reports errors, which then exit 1)");
+    preview_cmd->add_option("--level", preview.level, "Level to draw, for example Level1.2")
+        ->required();
+    preview_cmd->add_option("--out", preview.out, "PNG file to write")->required();
+    preview_cmd->add_option("--size", preview.size, "Picture width in pixels")
+        ->check(CLI::Range(256, 4096));
+    preview_cmd->add_option("--content", preview.world.content,
+                            "Content folder (default: the game's own)");
+    preview_cmd->add_option("--seed", preview.world.seed, "Seed of the random generator");
+
     ValidateOptions validate;
     CLI::App* validate_cmd =
         app.add_subcommand("validate", "Check level descriptions and the templates they need");
@@ -75,6 +89,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     if (*play_cmd) return play_command(play, out, err);
     if (*build_cmd) return build_command(build, out, err);
+    if (*preview_cmd) return preview_command(preview, out, err);
     if (*validate_cmd) return validate_command(validate, out, err);
     for (CLI::App* action : progress_cmd->get_subcommands()) progress.action = action->get_name();
     return progress_command(progress, out, err);

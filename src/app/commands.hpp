@@ -28,6 +28,13 @@ struct BuildOptions {
     bool dump = false;
 };
 
+struct PreviewOptions {
+    WorldOptions world;  // content and seed
+    std::string level;
+    std::string out;  // PNG file to write
+    int size = 1024;  // picture width in pixels
+};
+
 struct ProgressOptions {
     std::string data_dir;
     std::string action;  // show, get, set, reset
@@ -45,6 +52,7 @@ struct ValidateOptions {
 int validate_command(const ValidateOptions& options, std::ostream& out, std::ostream& err);
 int play_command(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int build_command(const BuildOptions& options, std::ostream& out, std::ostream& err);
+int preview_command(const PreviewOptions& options, std::ostream& out, std::ostream& err);
 int progress_command(const ProgressOptions& options, std::ostream& out, std::ostream& err);
 
 // Parses the command line and runs the command.
