@@ -1,0 +1,53 @@
+#include "platform/input/input.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/world.hpp"
+
+namespace gb {
+
+Input::Input(World& world) {
+    world.add_input_system([this](World&) { begin_frame(); });
+}
+
+void Input::set_axis(std::string_view name, float value) {
+    written_axes_.insert_or_assign(std::string(name), std::clamp(value, -1.0f, 1.0f));
+}
+
+void Input::set_button(std::string_view name, bool held) {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Button{}).first;
+    it->second.written = held;
+    if (held) it->second.pressed_between = true;
+}
+
+void Input::begin_frame() {
+    axes_ = written_axes_;
+    for (auto& [name, b] : buttons_) {
+        b.before = b.held;
+        b.held = b.written || b.pressed_between;
+        b.pressed_between = false;
+    }
+}
+
+float Input::axis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+bool Input::button(std::string_view name) const {
+    auto it = buttons_.find(name);
+    return it != buttons_.end() && it->second.held;
+}
+
+bool Input::button_down(std::string_view name) const {
+    auto it = buttons_.find(name);
+    return it != buttons_.end() && it->second.held && !it->second.before;
+}
+
+bool Input::button_up(std::string_view name) const {
+    auto it = buttons_.find(name);
+    return it != buttons_.end() && !it->second.held && it->second.before;
+}
+
+}  // namespace gb
