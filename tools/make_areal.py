@@ -13,8 +13,12 @@ the east edge (south to north), 7-10 along the north edge (east to west),
 start alcove, a small yard south of cell 1 where the hero begins.
 
 A wall piece is CELL units long along its local x axis, centred on its point.
+A border point's local +z axis faces into the field; a cell slot's faces into
+the neighbour east (slot 0) or north (slot 1).
 """
 import json
+
+from content_json import dumps
 import pathlib
 
 CELL = 16
@@ -31,9 +35,16 @@ def cells():
     for n in range(COLUMNS * ROWS):
         col, row = n % COLUMNS, n // COLUMNS
         cx, cz = col * CELL + CELL / 2, row * CELL + CELL / 2
+        base = f"Cells/Cell{n}"
         out.append({
             "name": f"Cell{n}",
             "position": [cx, 0, cz],
+            "components": [{
+                "type": "WallSpawner",
+                "cellNumber": n,
+                "Wallposition": [f"{base}/Wall0", f"{base}/Wall1"],
+                "SpawnerPosition": f"{base}/Object",
+            }],
             "children": [
                 point("Wall0", CELL / 2, 0, 90),
                 point("Wall1", 0, CELL / 2, 0),
@@ -47,12 +58,51 @@ def border():
     w, d = COLUMNS * CELL, ROWS * CELL
     segments = []
     segments += [(c * CELL + CELL / 2, 0, 0) for c in range(COLUMNS)]
-    segments += [(w, r * CELL + CELL / 2, 90) for r in range(ROWS)]
+    segments += [(w, r * CELL + CELL / 2, 270) for r in range(ROWS)]
     segments += [(c * CELL + CELL / 2, d, 180) for c in reversed(range(COLUMNS))]
-    segments += [(0, r * CELL + CELL / 2, 270) for r in reversed(range(ROWS))]
+    segments += [(0, r * CELL + CELL / 2, 90) for r in reversed(range(ROWS))]
     segments.append((CELL + CELL / 2, -ALCOVE_DEPTH, 0))
     assert len(segments) == 15
     return [point(f"Segment{i}", x, z, yaw) for i, (x, z, yaw) in enumerate(segments)]
+
+
+def alcove():
+    """The fixed side walls of the start yard south of cell 1."""
+    walls = []
+    for name, x in (("West", CELL), ("East", 2 * CELL)):
+        size = [0.6, 3, ALCOVE_DEPTH]
+        centre = [0, 1.5, 0]
+        walls.append({
+            "name": name,
+            "position": [x, 0, -ALCOVE_DEPTH / 2],
+            "components": [
+                {"type": "BoxShape", "size": size, "center": centre, "colour": "#5b5f66"},
+                {"type": "BoxVolume", "size": size, "center": centre},
+            ],
+        })
+    return walls
+
+
+def ground():
+    """Rolling terrain under the field and the start yard, flattened toward its edges."""
+    margin = CELL / 2
+    size = [COLUMNS * CELL + 2 * margin, ROWS * CELL + ALCOVE_DEPTH + 2 * margin]
+    return {
+        "name": "Ground",
+        "position": [-margin, -0.05, -ALCOVE_DEPTH - margin],
+        "components": [
+            {"type": "GridMesh", "size": size, "resolution": 80},
+            {"type": "MeshView"},
+            {"type": "CollisionMesh", "fromMeshView": False},
+            {"type": "MeshTerrainGenerator", "power": 0.6, "scale": 0.06, "useBorder": True, "border": 8,
+             "meshVerteces": size,
+             "curve": {"keys": [{"time": 0, "value": 1}, {"time": 4, "value": 0}]},
+             "nCurve": {"keys": [{"time": 0, "value": 0}, {"time": 4, "value": 1}]},
+             "gradient": {"mode": "Blend", "colourKeys": [
+                 {"time": 0, "colour": "#4f7a3a"}, {"time": 0.6, "colour": "#7c9a4d"},
+                 {"time": 1, "colour": "#a9a36b"}]}},
+        ],
+    }
 
 
 def areal():
@@ -60,9 +110,12 @@ def areal():
     return {
         "name": "Areal",
         "children": [
-            {"name": "Ground", "position": [w / 2, 0, d / 2]},
+            ground(),
             {"name": "Cells", "children": cells()},
-            {"name": "Border", "children": border()},
+            {"name": "Border",
+             "components": [{"type": "BorderSpawner", "Borderposition": [f"Border/Segment{i}" for i in range(15)]}],
+             "children": border()},
+            {"name": "Alcove", "children": alcove()},
             {"name": "HeroStart", "position": [CELL + CELL / 2, 0, -ALCOVE_DEPTH / 2]},
         ],
     }
@@ -70,5 +123,5 @@ def areal():
 
 if __name__ == "__main__":
     target = pathlib.Path(__file__).resolve().parent.parent / "content/resources/ArealAndLevelmanager/Areal.json"
-    target.write_text(json.dumps(areal(), indent=2) + "\n")
+    target.write_text(dumps(areal()))
     print(f"wrote {target}")

@@ -10,8 +10,9 @@ void add_world_options(CLI::App& command, WorldOptions& options) {
     command.add_option("--content", options.content, "Content folder (default: the game's own)");
     command.add_option("--data-dir", options.data_dir,
                        "Folder of the saved progress (default: the user's data folder)");
-    command.add_option("--seed", options.seed,
-                       "Seed of the random generator, for a repeatable run");
+    command
+        .add_option("--seed", options.seed, "Seed of the random generator, for a repeatable run")
+        ->check(CLI::NonNegativeNumber);
 }
 
 }  // namespace
@@ -30,6 +31,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ->check(CLI::Range(0.0f, 86400.0f));
     play_cmd->add_option("--frame-time", play.frame_time, "Seconds per frame")
         ->check(CLI::Range(0.001f, 1.0f));
+    play_cmd
+        ->add_option(
+            "--script", play.script,
+            "enter-arenas: a stand-in player walks into each arena and defeats what it sends")
+        ->check(CLI::IsMember({"enter-arenas"}));
     add_world_options(*play_cmd, play.world);
 
     BuildOptions build;
@@ -39,7 +45,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     build_cmd->add_flag("--dump", build.dump, "Print one JSON line per top-level object placed");
     build_cmd->add_option("--content", build.world.content,
                           "Content folder (default: the game's own)");
-    build_cmd->add_option("--seed", build.world.seed, "Seed of the random generator");
+    build_cmd->add_option("--seed", build.world.seed, "Seed of the random generator")
+        ->check(CLI::NonNegativeNumber);
 
     PreviewOptions preview;
     CLI::App* preview_cmd =
@@ -53,7 +60,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ->check(CLI::Range(256, 4096));
     preview_cmd->add_option("--content", preview.world.content,
                             "Content folder (default: the game's own)");
-    preview_cmd->add_option("--seed", preview.world.seed, "Seed of the random generator");
+    preview_cmd->add_option("--seed", preview.world.seed, "Seed of the random generator")
+        ->check(CLI::NonNegativeNumber);
 
     ValidateOptions validate;
     CLI::App* validate_cmd =

@@ -19,6 +19,7 @@ struct PlayOptions {
     WorldOptions world;
     std::string level;   // empty: the saved level name
     float seconds = 10;  // game seconds to run
+    std::string script;  // "enter-arenas": a stand-in player fights every arena
     float frame_time = 1.0f / 60.0f;
 };
 

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "app/arena_script.hpp"
 #include "app/commands.hpp"
 #include "app/level_run.hpp"
 #include "app/timeline.hpp"
@@ -36,6 +37,11 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     if (!opened) {
         world.remove_listener(&timeline);
         return 1;
+    }
+    std::unique_ptr<ArenaScript> script;
+    if (options.script == "enter-arenas") {
+        script = std::make_unique<ArenaScript>(world);
+        world.add_input_system([&script](World&) { script->step(); });
     }
     const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
     for (long i = 0; i < frames; ++i) world.step(options.frame_time);

@@ -5,9 +5,13 @@
 #include <random>
 
 #include "economy/economy.hpp"
+#include "encounters/encounters.hpp"
 #include "level/level.hpp"
 #include "level/level_scenes.hpp"
+#include "level/mesh_terrain_generator.hpp"
+#include "platform/character/character.hpp"
 #include "platform/engine/engine_components.hpp"
+#include "platform/mesh/mesh_components.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
 
@@ -19,8 +23,12 @@ namespace gb::app {
 
 void register_all_components(ComponentRegistry& registry) {
     register_engine_components(registry);
+    register_mesh_components(registry);
     register_economy_components(registry);
     register_level_components(registry);
+    register_terrain_components(registry);
+    register_character_components(registry);
+    register_encounter_components(registry);
 }
 
 std::filesystem::path content_root(const std::string& from_flag) {
@@ -43,6 +51,10 @@ std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::
 Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
                  std::optional<std::uint64_t> seed)
     : store_(std::move(store)) {
+    // Class-wide values start afresh with every run.
+    reset_character_state();
+    reset_encounter_state();
+    reset_economy_state();
     register_all_components(registry_);
     content_ = std::make_unique<ContentLibrary>(std::move(content), registry_);
     world_ = std::make_unique<World>(*content_, *store_);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -187,6 +189,78 @@ TEST(CommandLine, HelpAndBadFlags) {
     EXPECT_EQ(gridblade({"build"}).code, 2);  // --level is required
     EXPECT_EQ(gridblade({}).code, 2);
     EXPECT_EQ(gridblade({"fly"}).code, 2);
+}
+
+}  // namespace
+}  // namespace gb::app
+
+namespace gb::app {
+namespace {
+
+const char* const kShippedLevels[] = {"Level1.1", "Level1.2", "Level1.3", "Level1.4", "Level1.5", "Level1.6"};
+
+TEST(ShippedLevels, PassValidation) {
+    const Result r = gridblade({"validate"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("levels checked, 0 problems"), std::string::npos) << r.out;
+}
+
+TEST(ShippedLevels, BuildWithoutErrorsAndPlaceEveryPieceKind) {
+    std::set<std::string> folders;
+    for (const char* level : kShippedLevels) {
+        for (const char* seed : {"1", "2"}) {
+            const Result r = gridblade({"build", "--level", level, "--dump", "--seed", seed});
+            ASSERT_EQ(r.code, 0) << level << ": " << r.err;
+            const auto lines = json_lines(r.out);
+            ASSERT_GT(lines.size(), 20u) << level;
+            for (const auto& line : lines) {
+                const std::string path = line["template"];
+                folders.insert(path.substr(0, path.rfind('/')));
+            }
+        }
+    }
+    for (const char* folder : {"Wall/Board", "Wall/Wood", "Wall/Stone", "Wall/City", "Wall", "Obstacles",
+                               "RandomArealObjects", "Fence", "Spawner"}) {
+        EXPECT_TRUE(folders.count(folder)) << folder;
+    }
+}
+
+TEST(Validate, BrokenCopyFailsWithFileAndField) {
+    test::TempDir dir;
+    std::filesystem::copy(std::filesystem::path(GRIDBLADE_CONTENT_DIR), dir.path(),
+                          std::filesystem::copy_options::recursive);
+    const auto file = dir.path() / "resources/ArealAndLevelmanager/Level1.3.json";
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+    auto& manager = level["components"][0];
+    manager["serializedNodes"][4]["BossUse"] = true;
+    manager["serializedNodes"][4]["BossWaveNumber"] = 7;
+    manager["serializedNodes"][2]["myWallMaterial"] = 9;
+    manager["serializedNodes"][6]["serializedWalls"].erase(1);
+    manager["serializedBorder"].erase(14);
+    std::ofstream(file) << level.dump(2);
+    std::filesystem::remove(dir.path() / "resources/Fence/2.json");
+
+    const Result r = gridblade({"validate", "--level", "Level1.3", "--content", dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    const std::string prefix = "resources/ArealAndLevelmanager/Level1.3.json: ";
+    for (const std::string& expected : std::vector<std::string>
+         {prefix + "serializedNodes[4].BossWaveNumber: 7 is outside 1 to WavesLengthIndex (2)",
+          prefix + "serializedNodes[2].myWallMaterial: value 9 is outside its table (5 members)",
+          prefix + "serializedNodes[6].serializedWalls: has 1 wall slots; every cell needs at least 2",
+          prefix + "serializedBorder: has 14 records; the border needs at least 15",
+          prefix + "serializedNodes[2].UseFence: needs the template 'Fence/2', which is not stored"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
+    }
+    // The broken level still builds as far as it can, and says where it stopped.
+    const Result built = gridblade({"build", "--level", "Level1.3", "--content", dir.path().string()});
+    EXPECT_EQ(built.code, 1);
+    EXPECT_NE(built.err.find("BorderSpawner on 'Areal(Clone)/Border' in start: index 14 beyond the end of "
+                             "serializedBorder (14 entries)"),
+              std::string::npos)
+        << built.err;
+    EXPECT_NE(built.err.find("WallSpawner on 'Areal(Clone)/Cells/Cell2' in start: no stored template at 'Wall/9/"),
+              std::string::npos)
+        << built.err;
 }
 
 }  // namespace
