@@ -61,10 +61,11 @@ TEST_F(SpawnerTest, WinningOnceLowersTheCountOnce) {
     start_wait = 0.1f;
     spawn_wait = 0.1f;
     open("Level2.5", {test::arena(3, 0, {"E0"})});
+    Ref<Object> arena = spawners[0]->ref();
     walk_into(0);
     run(3);
     EXPECT_EQ(W2DoorOpener::SpawnerCount, 0);
-    EXPECT_FALSE(spawners[0]->ref());
+    EXPECT_FALSE(arena);
 }
 
 TEST_F(SpawnerTest, ZeroWavesAreWonAtTheFirstCheckAndSurviveARestart) {
