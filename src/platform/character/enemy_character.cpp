@@ -1,6 +1,8 @@
 #include "platform/character/enemy_character.hpp"
 
+#include "platform/character/motor.hpp"
 #include "platform/engine/audio.hpp"
+#include "platform/engine/colliders.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/world.hpp"
 
@@ -56,7 +58,8 @@ void EnemyCharacter::fixed_update() {
     object().set_rotation(Quat::look_rotation(to_hero));
     if (distance > attackRange) {
         const float step = std::min(moveSpeed * Clock::kFixedStep, distance - attackRange * 0.9f);
-        object().set_position(object().position() + normalized(to_hero) * step);
+        const auto* body = object().get_component<SphereVolume>();
+        move_character(w, object(), normalized(to_hero) * step, body ? body->radius : 0.4f);
         return;
     }
     if (w.time() < next_strike_) return;

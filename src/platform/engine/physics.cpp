@@ -25,11 +25,13 @@ Physics::Physics(World& world) : world_(world) {
 void Physics::add(Collider& collider) {
     if (std::find(colliders_.begin(), colliders_.end(), &collider) == colliders_.end()) {
         colliders_.push_back(&collider);
+        ++version_;
     }
 }
 
 void Physics::remove(Collider& collider) {
     std::erase(colliders_, &collider);
+    ++version_;
     std::erase_if(contacts_,
                   [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; });
 }
@@ -90,6 +92,18 @@ void Physics::report_enter(Collider& trigger, Collider& other) {
     tell(trigger.object(), other);
     if (Collider* still = other_ref.get(); still && still->active_and_enabled())
         tell(still->object(), trigger);
+}
+
+const std::vector<Physics::Obstacle>& Physics::obstacles() {
+    const std::int64_t frame = world_.clock().frame();
+    if (frame == obstacles_frame_ && version_ == obstacles_version_) return obstacles_;
+    obstacles_frame_ = frame;
+    obstacles_version_ = version_;
+    obstacles_.clear();
+    for (Collider* c : colliders_) {
+        if (!c->trigger && !on_body(*c)) obstacles_.push_back({c, c->bounds()});
+    }
+    return obstacles_;
 }
 
 std::vector<Collider*> Physics::overlap_sphere(const Vec3& center, float radius,

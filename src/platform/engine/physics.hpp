@@ -37,6 +37,14 @@ public:
     // Every volume taking part, triggers and solids alike.
     const std::vector<Collider*>& colliders() const { return colliders_; }
 
+    // The solid volumes that do not belong to a body, with their world
+    // bounds, taken once per frame: what characters are blocked by.
+    struct Obstacle {
+        Collider* collider;
+        OrientedBox bounds;
+    };
+    const std::vector<Obstacle>& obstacles();
+
 private:
     struct Contact {
         Collider* trigger;
@@ -49,6 +57,10 @@ private:
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
     std::vector<Contact> contacts_;
+    std::vector<Obstacle> obstacles_;
+    std::int64_t obstacles_frame_ = -1;
+    std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes
+    std::size_t version_ = 0;
 };
 
 }  // namespace gb

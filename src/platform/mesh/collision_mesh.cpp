@@ -1,5 +1,8 @@
 #include "platform/mesh/collision_mesh.hpp"
 
+#include "platform/engine/world.hpp"
+#include "platform/mesh/ground.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +58,14 @@ bool finite(const Vec3& v) {
 
 void CollisionMesh::fields(FieldVisitor& v) {
     field(v, "fromMeshView", fromMeshView);
+}
+
+void CollisionMesh::on_enable() {
+    world().service<Ground>().add(*this);
+}
+
+void CollisionMesh::on_disable() {
+    if (auto* ground = world().find_service<Ground>()) ground->remove(*this);
 }
 
 void CollisionMesh::start() {

@@ -43,6 +43,9 @@ public:
 
     void fields(FieldVisitor& v) override;
     void start() override;
+    // A collision mesh that is switched on is part of the world's Ground.
+    void on_enable() override;
+    void on_disable() override;
 
     // Ends the step when the mesh's indices do not make whole triangles of
     // existing vertices (the previous mesh then stays). nullptr clears it.

@@ -1,0 +1,26 @@
+#include "platform/mesh/ground.hpp"
+
+#include <algorithm>
+
+#include "platform/mesh/collision_mesh.hpp"
+
+namespace gb {
+
+void Ground::add(CollisionMesh& surface) {
+    if (std::find(surfaces_.begin(), surfaces_.end(), &surface) == surfaces_.end())
+        surfaces_.push_back(&surface);
+}
+
+void Ground::remove(CollisionMesh& surface) {
+    std::erase(surfaces_, &surface);
+}
+
+std::optional<float> Ground::height_at(float x, float z) const {
+    std::optional<float> best;
+    for (const CollisionMesh* surface : surfaces_) {
+        if (auto h = surface->height_at(x, z); h && (!best || *h > *best)) best = h;
+    }
+    return best;
+}
+
+}  // namespace gb
