@@ -121,6 +121,14 @@ void PlaySound::on_trigger_enter(Collider& other) {
     if (_trigger) play();
 }
 
+MenuSounds::MenuSounds() {
+    register_message("PlaySound", [this](const MessageArg& arg) {
+        const auto* index = std::get_if<std::int32_t>(&arg);
+        if (!index) throw StepError("PlaySound needs the index of a clip");
+        PlaySound(*index);
+    });
+}
+
 void MenuSounds::fields(FieldVisitor& v) {
     field(v, "MenuSource", MenuSource);
     field(v, "UISounds", UISounds);

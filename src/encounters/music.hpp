@@ -82,6 +82,9 @@ private:
 class MenuSounds : public Component {
     GB_COMPONENT(MenuSounds)
 public:
+    // Menu buttons send the message "PlaySound" with the clip's index.
+    MenuSounds();
+
     Ref<AudioSource> MenuSource;
     std::vector<std::string> UISounds;
 

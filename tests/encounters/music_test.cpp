@@ -473,5 +473,22 @@ TEST_F(SoundTest, MenuSoundsPlayTheClipAtTheIndex) {
     EXPECT_EQ(audio().played().size(), 3u);
 }
 
+TEST_F(SoundTest, MenuButtonsReachMenuSoundsByMessage) {
+    add_source("MenuPlayer");
+    objects.push_back(
+        {{"name", "Menu"},
+         {"components",
+          {{{"type", "MenuSounds"}, {"MenuSource", "MenuPlayer"}, {"UISounds", {"ui0", "ui1"}}}}}});
+    add_player();
+    open_scene();
+    Object& menu = *world.find("Menu");
+    world.send_message(menu, "PlaySound", std::int32_t{1});
+    EXPECT_EQ(played_on("MenuPlayer"), (std::vector<std::string>{"ui1"}));
+    world.send_message(menu, "PlaySound");  // no index: reported, nothing plays
+    ASSERT_EQ(world.error_reports().size(), 1u);
+    EXPECT_EQ(world.error_reports()[0].reason, "PlaySound needs the index of a clip");
+    EXPECT_EQ(played_on("MenuPlayer").size(), 1u);
+}
+
 }  // namespace
 }  // namespace gb
