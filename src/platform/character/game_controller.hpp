@@ -12,6 +12,8 @@ public:
     // The arena the hero is fighting in; its "Restart" is called when the
     // hero is brought back. Empty once that arena is gone.
     Ref<Component> ActiveSpawner;
+    // Where the hero comes back after a death; set by the checkpoints.
+    Ref<Object> ActiveCheckpoint;
 
     // The first game controller of the scene, found when first asked for and
     // kept until its object is removed; nullptr when the scene has none.
