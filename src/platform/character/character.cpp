@@ -2,17 +2,20 @@
 
 #include "platform/character/enemy_character.hpp"
 #include "platform/character/game_controller.hpp"
+#include "platform/character/hero_character.hpp"
 
 namespace gb {
 
 void register_character_components(ComponentRegistry& registry) {
     registry.add<GameController>();
     registry.add<EnemyCharacter>();
+    registry.add<HeroCharacter>();
 }
 
 void reset_character_state() {
     EnemyCharacter::pay_score = nullptr;
     EnemyCharacter::count_death = nullptr;
+    GameController::request_interstitial = nullptr;
 }
 
 }  // namespace gb

@@ -1,0 +1,129 @@
+#include "platform/character/hero_character.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/character/enemy_character.hpp"
+#include "platform/character/game_controller.hpp"
+#include "platform/character/motor.hpp"
+#include "platform/engine/fields.hpp"
+#include "platform/engine/world.hpp"
+#include "platform/input/input.hpp"
+
+namespace gb {
+
+void HeroCharacter::fields(FieldVisitor& v) {
+    field(v, "health", health);
+    field(v, "maxHealth", maxHealth);
+    field(v, "stamina", stamina);
+    field(v, "maxStamina", maxStamina);
+    field(v, "staminaRegen", staminaRegen);
+    field(v, "moveSpeed", moveSpeed);
+    field(v, "radius", radius);
+    field(v, "attackDamage", attackDamage);
+    field(v, "attackReach", attackReach);
+    field(v, "attackCost", attackCost);
+    field(v, "attackSeconds", attackSeconds);
+    field(v, "blockCost", blockCost);
+    field(v, "blockedShare", blockedShare);
+    field(v, "rollSpeed", rollSpeed);
+    field(v, "rollSeconds", rollSeconds);
+    field(v, "rollCost", rollCost);
+    field(v, "timeScale", timeScale);
+}
+
+void HeroCharacter::start() {
+    world().clock().set_time_scale(timeScale);
+}
+
+bool HeroCharacter::rolling() const {
+    return world().time() < roll_until_;
+}
+
+bool HeroCharacter::attacking() const {
+    return world().time() < attack_until_;
+}
+
+void HeroCharacter::fixed_update() {
+    if (dead_) return;
+    World& w = world();
+    const Input& input = w.service<Input>();
+    const float dt = Clock::kFixedStep;
+    stamina = std::min(maxStamina, stamina + staminaRegen * dt);
+
+    // The axes are read relative to the view: "Vertical" is ahead, "Horizontal" to the right.
+    const Quat view = Quat::from_euler({0, view_yaw, 0});
+    Vec3 wish = view * Vec3{input.axis("Horizontal"), 0, input.axis("Vertical")};
+    if (length(wish) > 1) wish = normalized(wish);
+
+    blocking = input.button("LB") && !rolling();
+    if (input.button_down("B") && !rolling() && stamina >= rollCost) {
+        stamina -= rollCost;
+        roll_until_ = w.time() + rollSeconds;
+        roll_direction_ = length(wish) > 0.1f ? normalized(wish) : object().forward();
+    }
+    if (input.button_down("RB") && !attacking() && !rolling() && stamina >= attackCost) attack();
+
+    Vec3 move;
+    if (rolling()) {
+        move = roll_direction_ * (rollSpeed * dt);
+    } else if (!attacking()) {
+        move = wish * (moveSpeed * (blocking ? 0.5f : 1.0f) * dt);
+    }
+    strafing = blocking && length(wish) > 0.1f;
+    if (length(move) > 0) {
+        move_character(w, object(), move, radius);
+        // Facing follows the way it goes, except while strafing behind the shield.
+        if (!strafing) object().set_rotation(Quat::look_rotation({move.x, 0, move.z}));
+    }
+}
+
+void HeroCharacter::attack() {
+    World& w = world();
+    stamina -= attackCost;
+    attack_until_ = w.time() + attackSeconds;
+    const Vec3 here = object().position();
+    const Vec3 ahead = object().forward();
+    for (Object* enemy : w.find_all_with_tag("Enemy")) {
+        Vec3 to = enemy->position() - here;
+        to.y = 0;
+        const float distance = length(to);
+        // In reach and in front (within about 60 degrees to either side).
+        if (distance > attackReach || (distance > 0.3f && dot(normalized(to), ahead) < 0.5f))
+            continue;
+        if (auto* target = enemy->get_component<EnemyCharacter>(); target && !target->dead()) {
+            target->take_damage(attackDamage, &object());
+            ++hits_;
+        }
+    }
+}
+
+void HeroCharacter::take_damage(float amount, Object*) {
+    if (dead_ || rolling()) return;
+    if (blocking && stamina >= blockCost) {
+        stamina -= blockCost;
+        amount *= blockedShare;
+    }
+    health -= amount;
+    world().emit_event("hero hit",
+                       std::to_string(static_cast<int>(std::lround(health))) + " health left");
+    if (health <= 0 && !dead_) die();
+}
+
+void HeroCharacter::die() {
+    World& w = world();
+    Object* root = &object();
+    while (root->parent()) root = root->parent();
+    w.send_message(*root, "DropRightWeapon");
+    w.send_message(*root, "DropLeftWeapon");
+    dead_ = true;
+    blocking = strafing = false;
+    w.send_message(object(), "ShowText", std::string("You are Dead!"));
+    w.emit_event("notice", "You are Dead!");
+    if (GameController* controller = GameController::instance(w)) {
+        controller->invoke(controller->hero_template() ? "Spawn" : "ResetScene",
+                           controller->respawnDelay);
+    }
+}
+
+}  // namespace gb
