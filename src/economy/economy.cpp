@@ -3,6 +3,7 @@
 #include "economy/delete_all_prefs.hpp"
 #include "economy/score_manager.hpp"
 #include "platform/character/enemy_character.hpp"
+#include "platform/character/pickup.hpp"
 
 namespace gb {
 
@@ -14,6 +15,7 @@ void register_economy_components(ComponentRegistry& registry) {
 void reset_economy_state() {
     ScoreManager::reset();
     EnemyCharacter::pay_score = [](std::int32_t value) { ScoreManager::score += value; };
+    Pickup::pay_score = [](std::int32_t value) { ScoreManager::score += value; };
 }
 
 }  // namespace gb

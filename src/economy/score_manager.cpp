@@ -13,9 +13,11 @@ void ScoreManager::reset() {
 void ScoreManager::awake() {
     if (auto* own = object().get_component<ScreenText>()) text = own->ref_as<ScreenText>();
     Store& store = world().store();
-    if (!synced_ || score == *synced_) {
-        score = store.has_key(keys::Score) ? store.get_int(keys::Score) : keys::kDefaultScore;
-    }
+    const std::int32_t stored =
+        store.has_key(keys::Score) ? store.get_int(keys::Score) : keys::kDefaultScore;
+    // What changed since the last load or save (earned in a scene without a
+    // holder) comes on top of the stored value instead of being lost.
+    score = stored + (score - synced_.value_or(0));
     synced_ = score;
 }
 

@@ -4,9 +4,9 @@
 // its screen text and moves it between memory and saved progress: it loads
 // the saved value when it wakes up and saves (and flushes) when destroyed.
 //
-// A value changed while no holder existed (earned in a scene without one) is
-// kept: a waking holder reloads the saved value only when the counter has
-// not changed since it was last loaded or saved in this run.
+// A change made while no holder existed (earned in a scene without one) is
+// kept: a waking holder takes the saved value plus whatever the counter
+// gained or lost since it was last loaded or saved in this run.
 
 #include <cstdint>
 #include <optional>

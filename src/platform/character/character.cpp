@@ -3,6 +3,7 @@
 #include "platform/character/enemy_character.hpp"
 #include "platform/character/game_controller.hpp"
 #include "platform/character/hero_character.hpp"
+#include "platform/character/pickup.hpp"
 
 namespace gb {
 
@@ -10,12 +11,15 @@ void register_character_components(ComponentRegistry& registry) {
     registry.add<GameController>();
     registry.add<EnemyCharacter>();
     registry.add<HeroCharacter>();
+    registry.add<Pickup>();
 }
 
 void reset_character_state() {
     EnemyCharacter::pay_score = nullptr;
     EnemyCharacter::count_death = nullptr;
     GameController::request_interstitial = nullptr;
+    Pickup::add_potion = nullptr;
+    Pickup::pay_score = nullptr;
 }
 
 }  // namespace gb

@@ -12,6 +12,12 @@
 
 namespace gb {
 
+HeroCharacter::HeroCharacter() {
+    register_message("ShowText", [this](const MessageArg& arg) {
+        if (const auto* text = std::get_if<std::string>(&arg)) world().emit_event("notice", *text);
+    });
+}
+
 void HeroCharacter::fields(FieldVisitor& v) {
     field(v, "health", health);
     field(v, "maxHealth", maxHealth);
@@ -119,7 +125,6 @@ void HeroCharacter::die() {
     dead_ = true;
     blocking = strafing = false;
     w.send_message(object(), "ShowText", std::string("You are Dead!"));
-    w.emit_event("notice", "You are Dead!");
     if (GameController* controller = GameController::instance(w)) {
         controller->invoke(controller->hero_template() ? "Spawn" : "ResetScene",
                            controller->respawnDelay);

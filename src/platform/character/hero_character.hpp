@@ -24,6 +24,9 @@ namespace gb {
 class HeroCharacter : public Component, public Damageable {
     GB_COMPONENT(HeroCharacter)
 public:
+    // The hero shows the message "ShowText" (a text) as a passing notice.
+    HeroCharacter();
+
     float health = 100;
     float maxHealth = 100;
     float stamina = 300;
