@@ -190,6 +190,24 @@ def enemy(name):
     }
 
 
+def hero():
+    """The hero the game controller places: body, health and stamina, the
+    battle music it carries, the bought maxima it takes on."""
+    return {
+        "name": "Hero",
+        "tag": "Player",
+        "components": [
+            {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
+            {"type": "Body"},
+            {"type": "SphereVolume", "radius": 0.5, "center": [0, 0.5, 0]},
+            {"type": "HeroCharacter"},
+            {"type": "HealthAndStaminaPlus"},
+            {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
+             "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
+        ],
+    }
+
+
 def main():
     for material in MATERIAL_COLOURS:
         write(f"Wall/{material}/Wall", wall(material))
@@ -206,6 +224,7 @@ def main():
     for name in ENEMIES:
         write(f"AI/{name}", enemy(name))
     write("Sounds/Emitter", {"name": "Emitter", "components": [{"type": "AudioSource"}]})
+    write("Heroes/Hero", hero())
     print(f"wrote the level pieces under {ROOT}")
 
 

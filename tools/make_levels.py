@@ -204,13 +204,19 @@ def scene_objects(exits):
         {"name": "LevelSounds", "components": [{"type": "LevelSounds", "startWait": 8, "spawnWait": 25,
                                                 "stingSource": "AmbientPlayer",
                                                 "stings": ["level_sting_1", "level_sting_2"]}]},
-        {"name": "GameController", "components": [{"type": "GameController"}]},
+        {"name": "HeroSpawn", "position": [hero_x, 0, hero_z]},
+        {"name": "StartCheckpoint", "position": [hero_x, 0, hero_z]},
+        {"name": "Potions", "components": [{"type": "ScreenText"},
+                                           {"type": "HealthUse", "text": "Potions"}]},
+        {"name": "GameController", "components": [{"type": "GameController", "spawnPoint": "HeroSpawn",
+                                                   "heroPlaceholder": "Player", "heroFolder": "Heroes",
+                                                   "heroName": "Hero", "respawnDelay": 3,
+                                                   "ActiveCheckpoint": "StartCheckpoint",
+                                                   "soundEmitter": "Sounds/Emitter",
+                                                   "spawnSounds": ["hero_spawn_1", "hero_spawn_2"]}]},
+        # The level author's stand-in; the game controller replaces it by the hero.
         {"name": "Player", "tag": "Player", "position": [hero_x, 0, hero_z], "components": [
             {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
-            {"type": "Body"},
-            {"type": "SphereVolume", "radius": 0.5, "center": [0, 0.5, 0]},
-            {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
-             "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
         ]},
     ]
     for i, ((x, y, z), yaw) in enumerate(exits):

@@ -12,6 +12,7 @@
 #include "platform/character/character.hpp"
 #include "platform/engine/engine_components.hpp"
 #include "platform/mesh/mesh_components.hpp"
+#include "player/player.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
 
@@ -29,6 +30,7 @@ void register_all_components(ComponentRegistry& registry) {
     register_terrain_components(registry);
     register_character_components(registry);
     register_encounter_components(registry);
+    register_player_components(registry);
 }
 
 std::filesystem::path content_root(const std::string& from_flag) {
@@ -55,6 +57,7 @@ Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
     reset_character_state();
     reset_encounter_state();
     reset_economy_state();
+    reset_player_state();
     register_all_components(registry_);
     content_ = std::make_unique<ContentLibrary>(std::move(content), registry_);
     world_ = std::make_unique<World>(*content_, *store_);
