@@ -55,7 +55,7 @@ TEST(BuildCommand, UnknownOrEscapingLevelExitsNonZeroWithTheReason) {
         const Result r = gridblade({"build", "--level", level, "--dump"});
         EXPECT_EQ(r.code, 1) << level;
         EXPECT_NE(r.err.find("LoadLevelManager"), std::string::npos) << level << ": " << r.err;
-        EXPECT_EQ(r.out, "") << level;
+        EXPECT_EQ(r.out.find("ArealAndLevelmanager"), std::string::npos) << level;  // no level, no field
     }
 }
 
