@@ -202,6 +202,7 @@ def hero():
             {"type": "SphereVolume", "radius": 0.5, "center": [0, 0.5, 0]},
             {"type": "HeroCharacter"},
             {"type": "HealthAndStaminaPlus"},
+            {"type": "PlayerMovement"},
             {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
         ],

@@ -90,7 +90,16 @@ def plan(materials, passages, exits, extras, arenas, border="Stone", ignored_exi
             nodes[cell]["serializedWalls"][slot] = {"myWallTyp": piece, "Exit": True}
             exit_cells.append(cell)
     check_reachable(passages, list(arenas) + exit_cells)
-    return nodes, segments, [exit_pose(e) for e in exits]
+    # A checkpoint in every room next to an arena: a hero who dies in the
+    # arena comes back at its door, outside the arena's volume.
+    checkpoints = sorted({b if a in arenas else a for a, b in passages
+                          if (a in arenas) != (b in arenas)})
+    return nodes, segments, [exit_pose(e) for e in exits], [cell_centre(c) for c in checkpoints]
+
+
+def cell_centre(cell):
+    x, _, z = make_areal.cells()[cell]["position"]
+    return (FIELD_ORIGIN[0] + x, 0.0, FIELD_ORIGIN[2] + z)
 
 
 def exit_pose(exit_entry):
@@ -187,7 +196,17 @@ LEVELS = {
 }
 
 
-def scene_objects(exits):
+def checkpoint(name, position):
+    marker = {"type": "BoxShape", "size": [0.6, 0.1, 0.6], "center": [0, 0.05, 0], "colour": "#f0f0f0"}
+    return {"name": name, "position": list(position), "components": [
+        {"type": "MeshView"},
+        marker,
+        {"type": "BoxVolume", "trigger": True, "size": [3, 3, 3], "center": [0, 1.5, 0]},
+        {"type": "Checkpoint", "MyMeshrenderer": name},
+    ]}
+
+
+def scene_objects(exits, checkpoints=()):
     """The objects of a level scene: the loader and the point of the playing
     field, what the arenas and the score talk to, the player and, for each
     exit, the exit door and a marker that shows the way out once every arena
@@ -205,7 +224,9 @@ def scene_objects(exits):
                                                 "stingSource": "AmbientPlayer",
                                                 "stings": ["level_sting_1", "level_sting_2"]}]},
         {"name": "HeroSpawn", "position": [hero_x, 0, hero_z]},
-        {"name": "StartCheckpoint", "position": [hero_x, 0, hero_z]},
+        checkpoint("StartCheckpoint", (hero_x, 0, hero_z)),
+        {"name": "LockLevel", "components": [{"type": "LockLevel"}]},
+        {"name": "ExitMenuPanel", "components": [{"type": "ScreenText", "text": "Level complete"}]},
         {"name": "Potions", "components": [{"type": "ScreenText"},
                                            {"type": "HealthUse", "text": "Potions"}]},
         {"name": "GameController", "components": [{"type": "GameController", "spawnPoint": "HeroSpawn",
@@ -219,7 +240,11 @@ def scene_objects(exits):
             {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
         ]},
     ]
+    for i, position in enumerate(checkpoints):
+        objects.append(checkpoint(f"Checkpoint{i}", position))
     for i, ((x, y, z), yaw) in enumerate(exits):
+        # One exit volume shows the exit menu; a level with two exits shares one panel.
+        exit_menu = [{"type": "Exit"}] if i == 0 else []
         objects.append({
             "name": f"ExitDoor{i}", "position": [x, y, z], "rotation": [0, yaw, 0],
             "components": [
@@ -228,7 +253,7 @@ def scene_objects(exits):
                     {"trigger": "OpenTheDoor", "target": "Portcullis", "offset": [0, 3, 0], "seconds": 1.0}]},
                 {"type": "W2DoorOpener", "anim": f"ExitDoor{i}", "audioSource": "Sounds/Emitter",
                  "OpenDoorSounds": ["door_open"]},
-            ],
+            ] + exit_menu,
             "children": [{"name": "Portcullis", "components": [
                 {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]}],
         })
@@ -238,9 +263,9 @@ def scene_objects(exits):
 
 
 if __name__ == "__main__":
-    for name, (nodes, segments, exits) in LEVELS.items():
+    for name, (nodes, segments, exits, checkpoints) in LEVELS.items():
         (ROOT / f"{name}.json").write_text(dumps(description(name, nodes, segments)))
-        (CONTENT / "scenes" / f"{name}.json").write_text(dumps({"objects": scene_objects(exits)}))
+        (CONTENT / "scenes" / f"{name}.json").write_text(dumps({"objects": scene_objects(exits, checkpoints)}))
         print(f"wrote {name} and its scene")
     # Levels without a scene of their own open the shared layout, which has no exit door.
     (CONTENT / "scenes/Level.json").write_text(dumps({"objects": scene_objects([])}))

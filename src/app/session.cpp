@@ -13,6 +13,7 @@
 #include "platform/engine/engine_components.hpp"
 #include "platform/mesh/mesh_components.hpp"
 #include "player/player.hpp"
+#include "progression/progression.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
 
@@ -31,6 +32,7 @@ void register_all_components(ComponentRegistry& registry) {
     register_character_components(registry);
     register_encounter_components(registry);
     register_player_components(registry);
+    register_progression_components(registry);
 }
 
 std::filesystem::path content_root(const std::string& from_flag) {
