@@ -1,0 +1,26 @@
+#include "shell/shell.hpp"
+
+#include "shell/ad_manager.hpp"
+#include "shell/ads.hpp"
+#include "shell/ads_example.hpp"
+#include "shell/score_plus.hpp"
+
+namespace gb {
+
+void register_shell_components(ComponentRegistry& registry) {
+    registry.add<AdManager>();
+    registry.add<ADS>();
+    registry.add<AdsExample>();
+    registry.add<PlusScore>();
+    registry.add<ScorePlus>();
+}
+
+void reset_shell_state() {
+    AdManager::reset();
+}
+
+void show_interstitial_ad(World& world) {
+    AdManager::Instance(world).AdsExample().ShowInterstitialAd();
+}
+
+}  // namespace gb
