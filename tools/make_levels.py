@@ -90,16 +90,20 @@ def plan(materials, passages, exits, extras, arenas, border="Stone", ignored_exi
             nodes[cell]["serializedWalls"][slot] = {"myWallTyp": piece, "Exit": True}
             exit_cells.append(cell)
     check_reachable(passages, list(arenas) + exit_cells)
-    # A checkpoint in every room next to an arena: a hero who dies in the
-    # arena comes back at its door, outside the arena's volume.
-    checkpoints = sorted({b if a in arenas else a for a, b in passages
+    # A checkpoint just inside every way into an arena: doors close behind
+    # the hero, so a hero who dies in the arena comes back inside it and the
+    # battle begins anew once the arena waits again.
+    checkpoints = sorted({(a, b) if b in arenas else (b, a) for a, b in passages
                           if (a in arenas) != (b in arenas)})
-    return nodes, segments, [exit_pose(e) for e in exits], [cell_centre(c) for c in checkpoints]
+    return (nodes, segments, [exit_pose(e) for e in exits],
+            [between(outside, arena, 0.7) for outside, arena in checkpoints])
 
 
-def cell_centre(cell):
-    x, _, z = make_areal.cells()[cell]["position"]
-    return (FIELD_ORIGIN[0] + x, 0.0, FIELD_ORIGIN[2] + z)
+def between(cell_a, cell_b, share):
+    """A point `share` of the way from the centre of cell_a to that of cell_b."""
+    ax, _, az = make_areal.cells()[cell_a]["position"]
+    bx, _, bz = make_areal.cells()[cell_b]["position"]
+    return (FIELD_ORIGIN[0] + ax + (bx - ax) * share, 0.0, FIELD_ORIGIN[2] + az + (bz - az) * share)
 
 
 def exit_pose(exit_entry):

@@ -36,6 +36,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             "--script", play.script,
             "enter-arenas: a stand-in player walks into each arena and defeats what it sends")
         ->check(CLI::IsMember({"enter-arenas"}));
+    play_cmd->add_option(
+        "--input", play.input,
+        "A file of timed input for the hero: '<seconds> axis|press|release|tap <name> ...'");
+    play_cmd->add_option(
+        "--ads", play.ads,
+        "How the ad service behaves: ready|not-ready|rewarded-not-ready, finish|skip|fail, "
+        "and an ad's length, e.g. 'ready,skip,2s'");
     add_world_options(*play_cmd, play.world);
 
     BuildOptions build;

@@ -20,6 +20,8 @@ struct PlayOptions {
     std::string level;   // empty: the saved level name
     float seconds = 10;  // game seconds to run
     std::string script;  // "enter-arenas": a stand-in player fights every arena
+    std::string input;   // a file of timed input for the hero
+    std::string ads;     // how the ad service behaves: "ready,finish,5s" and the like
     float frame_time = 1.0f / 60.0f;
 };
 

@@ -1,11 +1,15 @@
 #include <cmath>
+#include <optional>
 
 #include "app/arena_script.hpp"
 #include "app/commands.hpp"
+#include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/timeline.hpp"
 #include "economy/progress_keys.hpp"
 #include "level/level_scenes.hpp"
+#include "platform/ads/ad_service.hpp"
+#include "platform/input/input.hpp"
 
 namespace gb::app {
 
@@ -15,6 +19,24 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
             << "' is not a level name (Level<world>.<level>, worlds 1 to " << keys::kWorldCount
             << ", levels 1 to " << keys::kLevelsPerWorld << ")\n";
         return 2;
+    }
+    std::optional<AdBehaviour> ads;
+    if (!options.ads.empty()) {
+        try {
+            ads = parse_ad_behaviour(options.ads);
+        } catch (const std::exception& e) {
+            err << "gridblade play: --ads " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::vector<InputCommand> input_commands;
+    if (!options.input.empty()) {
+        try {
+            input_commands = read_input_script(options.input);
+        } catch (const std::exception& e) {
+            err << "gridblade play: --input " << e.what() << "\n";
+            return 2;
+        }
     }
     Session session(content_root(options.world.content),
                     open_player_store(options.world.data_dir, err), options.world.seed);
@@ -43,6 +65,13 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         script = std::make_unique<ArenaScript>(world);
         world.add_input_system([&script](World&) { script->step(); });
     }
+    std::unique_ptr<InputScript> input_script;
+    if (!options.input.empty()) {
+        input_script = std::make_unique<InputScript>(world, std::move(input_commands));
+        world.add_input_system([&input_script](World&) { input_script->step(); });
+    }
+    world.service<Input>();  // takes in what the scripts wrote, after them
+    if (ads) world.service<AdService>().set_behaviour(*ads);
     const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
     for (long i = 0; i < frames; ++i) world.step(options.frame_time);
     timeline.note("stopped after " + std::to_string(frames) + " frames");

@@ -10,12 +10,14 @@
 #include "level/level_scenes.hpp"
 #include "level/mesh_terrain_generator.hpp"
 #include "platform/character/character.hpp"
+#include "platform/character/game_controller.hpp"
 #include "platform/engine/engine_components.hpp"
 #include "platform/mesh/mesh_components.hpp"
-#include "player/player.hpp"
-#include "progression/progression.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
+#include "player/player.hpp"
+#include "progression/progression.hpp"
+#include "shell/shell.hpp"
 
 #ifndef GRIDBLADE_CONTENT_DIR
 #define GRIDBLADE_CONTENT_DIR "content"
@@ -33,6 +35,7 @@ void register_all_components(ComponentRegistry& registry) {
     register_encounter_components(registry);
     register_player_components(registry);
     register_progression_components(registry);
+    register_shell_components(registry);
 }
 
 std::filesystem::path content_root(const std::string& from_flag) {
@@ -60,6 +63,9 @@ Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
     reset_encounter_state();
     reset_economy_state();
     reset_player_state();
+    reset_shell_state();
+    // A respawn asks the ad controller for an interstitial.
+    GameController::request_interstitial = show_interstitial_ad;
     register_all_components(registry_);
     content_ = std::make_unique<ContentLibrary>(std::move(content), registry_);
     world_ = std::make_unique<World>(*content_, *store_);

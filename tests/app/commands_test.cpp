@@ -30,8 +30,7 @@ Result gridblade(std::vector<std::string> args) {
 std::vector<nlohmann::json> json_lines(const std::string& text) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
     return lines;
 }
 
@@ -55,7 +54,8 @@ TEST(BuildCommand, UnknownOrEscapingLevelExitsNonZeroWithTheReason) {
         const Result r = gridblade({"build", "--level", level, "--dump"});
         EXPECT_EQ(r.code, 1) << level;
         EXPECT_NE(r.err.find("LoadLevelManager"), std::string::npos) << level << ": " << r.err;
-        EXPECT_EQ(r.out.find("ArealAndLevelmanager"), std::string::npos) << level;  // no level, no field
+        EXPECT_EQ(r.out.find("ArealAndLevelmanager"), std::string::npos)
+            << level;  // no level, no field
     }
 }
 
@@ -197,7 +197,8 @@ TEST(CommandLine, HelpAndBadFlags) {
 namespace gb::app {
 namespace {
 
-const char* const kShippedLevels[] = {"Level1.1", "Level1.2", "Level1.3", "Level1.4", "Level1.5", "Level1.6"};
+const char* const kShippedLevels[] = {"Level1.1", "Level1.2", "Level1.3",
+                                      "Level1.4", "Level1.5", "Level1.6"};
 
 TEST(ShippedLevels, PassValidation) {
     const Result r = gridblade({"validate"});
@@ -219,8 +220,8 @@ TEST(ShippedLevels, BuildWithoutErrorsAndPlaceEveryPieceKind) {
             }
         }
     }
-    for (const char* folder : {"Wall/Board", "Wall/Wood", "Wall/Stone", "Wall/City", "Wall", "Obstacles",
-                               "RandomArealObjects", "Fence", "Spawner"}) {
+    for (const char* folder : {"Wall/Board", "Wall/Wood", "Wall/Stone", "Wall/City", "Wall",
+                               "Obstacles", "RandomArealObjects", "Fence", "Spawner"}) {
         EXPECT_TRUE(folders.count(folder)) << folder;
     }
 }
@@ -240,27 +241,112 @@ TEST(Validate, BrokenCopyFailsWithFileAndField) {
     std::ofstream(file) << level.dump(2);
     std::filesystem::remove(dir.path() / "resources/Fence/2.json");
 
-    const Result r = gridblade({"validate", "--level", "Level1.3", "--content", dir.path().string()});
+    const Result r =
+        gridblade({"validate", "--level", "Level1.3", "--content", dir.path().string()});
     EXPECT_EQ(r.code, 1);
     const std::string prefix = "resources/ArealAndLevelmanager/Level1.3.json: ";
-    for (const std::string& expected : std::vector<std::string>
-         {prefix + "serializedNodes[4].BossWaveNumber: 7 is outside 1 to WavesLengthIndex (2)",
-          prefix + "serializedNodes[2].myWallMaterial: value 9 is outside its table (5 members)",
-          prefix + "serializedNodes[6].serializedWalls: has 1 wall slots; every cell needs at least 2",
-          prefix + "serializedBorder: has 14 records; the border needs at least 15",
-          prefix + "serializedNodes[2].UseFence: needs the template 'Fence/2', which is not stored"}) {
-        EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.out;
+    for (
+        const std::string& expected : std::vector<std::string>{
+            prefix + "serializedNodes[4].BossWaveNumber: 7 is outside 1 to WavesLengthIndex (2)",
+            prefix + "serializedNodes[2].myWallMaterial: value 9 is outside its table (5 members)",
+            prefix +
+                "serializedNodes[6].serializedWalls: has 1 wall slots; every cell needs at least 2",
+            prefix + "serializedBorder: has 14 records; the border needs at least 15",
+            prefix +
+                "serializedNodes[2].UseFence: needs the template 'Fence/2', which is not stored"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << "missing: " << expected << "\n"
+                                                           << r.out;
     }
     // The broken level still builds as far as it can, and says where it stopped.
-    const Result built = gridblade({"build", "--level", "Level1.3", "--content", dir.path().string()});
+    const Result built =
+        gridblade({"build", "--level", "Level1.3", "--content", dir.path().string()});
     EXPECT_EQ(built.code, 1);
-    EXPECT_NE(built.err.find("BorderSpawner on 'Areal(Clone)/Border' in start: index 14 beyond the end of "
-                             "serializedBorder (14 entries)"),
+    EXPECT_NE(built.err.find(
+                  "BorderSpawner on 'Areal(Clone)/Border' in start: index 14 beyond the end of "
+                  "serializedBorder (14 entries)"),
               std::string::npos)
         << built.err;
-    EXPECT_NE(built.err.find("WallSpawner on 'Areal(Clone)/Cells/Cell2' in start: no stored template at 'Wall/9/"),
-              std::string::npos)
+    EXPECT_NE(
+        built.err.find(
+            "WallSpawner on 'Areal(Clone)/Cells/Cell2' in start: no stored template at 'Wall/9/"),
+        std::string::npos)
         << built.err;
+}
+
+}  // namespace
+}  // namespace gb::app
+
+namespace gb::app {
+namespace {
+
+const std::filesystem::path kInputs = std::filesystem::path(__FILE__).parent_path() / "inputs";
+
+TEST(PlayWithInput, AHeroWalksThroughTheArenaToTheGoal) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    const Result r = gridblade({"play", "--level", "Level1.1", "--seconds", "45", "--seed", "4",
+                                "--input", (kInputs / "Level1.1.txt").string(), "--data-dir", dir});
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"hero: placed", "arena: Spawner5(Clone) entered", "enemy died",
+                             "arena: Spawner5(Clone) won", "door: exit door opened",
+                             "exit: exit menu shown", "goal: reached the goal of Level1.1"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "level1:2"}).out,
+              "1\n");  // unlocked
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "level1:3"}).out,
+              "0\n");  // created locked
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out,
+              "152\n");  // two kills at 1 each
+}
+
+TEST(PlayWithInput, AHeroThatDiesInTheArenaComesBackAndStillReachesTheGoal) {
+    test::TempDir data;
+    const Result r =
+        gridblade({"play", "--level", "Level1.1", "--seconds", "100", "--seed", "4", "--input",
+                   (kInputs / "Level1.1-death.txt").string(), "--data-dir", data.path().string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    // In this order: the battle, the death, the ad, the arena reset, the new hero, the
+    // battle again, the win and the goal.
+    std::size_t at = 0;
+    for (const char* line :
+         {"arena: Spawner5(Clone) entered", "notice: You are Dead!", "ads: is ready",
+          "arena: Spawner5(Clone) restarts", "hero: placed", "arena: Spawner5(Clone) entered",
+          "arena: Spawner5(Clone) won", "goal: reached the goal of Level1.1"}) {
+        const std::size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n"
+                                            << r.out;
+        at = found;
+    }
+}
+
+TEST(PlayWithInput, BadInputFilesAndAdSettingsAreRefused) {
+    test::TempDir dir;
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 jump RB\n", "in.txt:1: unknown command 'jump'"},
+        {"# fine\nsoon axis Vertical 1\n", "in.txt:2: 'soon' is not a number"},
+        {"-1 press RB\n", "in.txt:1: a time cannot be negative"},
+        {"1 axis Vertical\n", "in.txt:1: expected '<seconds> axis <name> <value>'"},
+        {"1 tap RB every 0 until 5\n", "in.txt:1: taps must be at least 0.02 s apart"},
+    };
+    for (const auto& c : cases) {
+        test::write_file(dir.path() / "in.txt", c.text);
+        const Result r =
+            gridblade({"play", "--level", "Level1.1", "--input", (dir.path() / "in.txt").string()});
+        EXPECT_EQ(r.code, 2) << c.text;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const Result missing =
+        gridblade({"play", "--level", "Level1.1", "--input", (dir.path() / "none.txt").string()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
+    const Result ads = gridblade({"play", "--level", "Level1.1", "--ads", "sometimes"});
+    EXPECT_EQ(ads.code, 2);
+    EXPECT_NE(ads.err.find("--ads"), std::string::npos) << ads.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/character/character.hpp"
 
 #include "platform/character/enemy_character.hpp"
+#include "platform/character/follow_camera.hpp"
 #include "platform/character/game_controller.hpp"
 #include "platform/character/hero_character.hpp"
 #include "platform/character/pickup.hpp"
@@ -12,6 +13,7 @@ void register_character_components(ComponentRegistry& registry) {
     registry.add<EnemyCharacter>();
     registry.add<HeroCharacter>();
     registry.add<Pickup>();
+    registry.add<FollowCamera>();
 }
 
 void reset_character_state() {

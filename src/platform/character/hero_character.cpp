@@ -89,6 +89,21 @@ void HeroCharacter::attack() {
     stamina -= attackCost;
     attack_until_ = w.time() + attackSeconds;
     const Vec3 here = object().position();
+    // A strike turns toward the nearest enemy within reach.
+    Object* nearest = nullptr;
+    float nearest_distance = attackReach;
+    for (Object* enemy : w.find_all_with_tag("Enemy")) {
+        Vec3 to = enemy->position() - here;
+        to.y = 0;
+        if (length(to) < nearest_distance) {
+            nearest = enemy;
+            nearest_distance = length(to);
+        }
+    }
+    if (nearest && nearest_distance > 0.05f) {
+        Vec3 to = nearest->position() - here;
+        object().set_rotation(Quat::look_rotation({to.x, 0, to.z}));
+    }
     const Vec3 ahead = object().forward();
     for (Object* enemy : w.find_all_with_tag("Enemy")) {
         Vec3 to = enemy->position() - here;

@@ -142,7 +142,7 @@ TEST_F(HeroTest, AttackHitsEnemiesInFrontAndSpendsStamina) {
     HeroCharacter& h = *hero();
     h.object().set_rotation({});  // facing +z
     Object& ahead = world.place("AI/Dummy", Pose{{2, 0, 4.5f}, {}});
-    Object& behind = world.place("AI/Dummy", Pose{{2, 0, 1.5f}, {}});
+    Object& behind = world.place("AI/Dummy", Pose{{2, 0, 1.0f}, {}});  // in reach, but farther
     const float before = h.stamina;
     input().press("RB");
     step(2);
@@ -155,6 +155,17 @@ TEST_F(HeroTest, AttackHitsEnemiesInFrontAndSpendsStamina) {
     input().press("RB");
     step(2);
     EXPECT_FLOAT_EQ(ahead.get_component<EnemyCharacter>()->health, 50 - h.attackDamage);
+}
+
+TEST_F(HeroTest, AStrikeTurnsTowardTheNearestEnemyInReach) {
+    open(json::object());
+    HeroCharacter& h = *hero();
+    h.object().set_rotation({});  // facing +z; the enemy stands behind
+    Object& behind = world.place("AI/Dummy", Pose{{2, 0, 1.5f}, {}});
+    input().press("RB");
+    step(2);
+    EXPECT_FLOAT_EQ(behind.get_component<EnemyCharacter>()->health, 50 - h.attackDamage);
+    EXPECT_LT(h.object().forward().z, -0.99f);
 }
 
 TEST_F(HeroTest, BlockingAndRollingSpareHealth) {
