@@ -6,6 +6,9 @@
 #include "app/level_run.hpp"
 #include "app/session.hpp"
 #include "encounters/spawner.hpp"
+#include "platform/character/enemy_character.hpp"
+#include "platform/character/hero_character.hpp"
+#include "platform/input/input.hpp"
 
 namespace gb::app {
 namespace {
@@ -13,22 +16,25 @@ namespace {
 void BM_FrameWithEveryArenaFighting(benchmark::State& state) {
     Session session(GRIDBLADE_CONTENT_DIR, std::make_unique<MemoryStore>(), 11);
     World& world = session.world();
-    if (!open_level(session, "Level1.6")) state.SkipWithError("Level1.6 did not open");
-    world.step(1.0f / 60);
-    Object* player = world.find_with_tag("Player");
+    if (!open_level(session, "Level1.6")) {
+        state.SkipWithError("Level1.6 did not open");
+        return;
+    }
+    for (int i = 0; i < 5; ++i) world.step(1.0f / 60);  // the hero is placed in the second frame
     std::vector<Object*> arenas = world.find_all_with_tag("Spawner");
     // Walk into each arena in turn; an entry switches off the arenas still
     // waiting, so switch them on again before the next.
     for (Object* arena : arenas) {
         for (Object* other : arenas) other->set_active(true);
-        player->set_position(arena->position());
+        world.find_with_tag("Player")->set_position(arena->position());
         for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
     }
     // Top up to 50 living enemies around the player.
     const TemplateRef kind = world.load_template("AI/E2");
     for (int i = static_cast<int>(world.find_all_with_tag("Enemy").size()); i < 50; ++i) {
         const float angle = static_cast<float>(i) * 0.7f;
-        world.instantiate(kind, Pose{player->position() + Vec3{std::cos(angle) * 12, 0, std::sin(angle) * 12}, {}});
+        const Vec3 at = world.find_with_tag("Player")->position();
+        world.instantiate(kind, Pose{at + Vec3{std::cos(angle) * 12, 0, std::sin(angle) * 12}, {}});
         Spawner::EnemyOnLife += 1;
     }
     std::size_t fighting = 0;
@@ -38,6 +44,41 @@ void BM_FrameWithEveryArenaFighting(benchmark::State& state) {
     state.counters["enemies"] = static_cast<double>(world.find_all_with_tag("Enemy").size());
 }
 BENCHMARK(BM_FrameWithEveryArenaFighting)->Unit(benchmark::kMicrosecond);
+
+// One frame of the hero fighting 20 enemies: it walks and strikes through the
+// virtual input while they close in and strike back.
+void BM_FrameWithTheHeroFightingTwentyEnemies(benchmark::State& state) {
+    Session session(GRIDBLADE_CONTENT_DIR, std::make_unique<MemoryStore>(), 5);
+    World& world = session.world();
+    if (!open_level(session, "Level1.1")) {
+        state.SkipWithError("Level1.1 did not open");
+        return;
+    }
+    for (int i = 0; i < 5; ++i) world.step(1.0f / 60);
+    Object* hero = world.find_with_tag("Player");
+    if (!hero || !hero->get_component<HeroCharacter>()) {
+        state.SkipWithError("no hero");
+        return;
+    }
+    hero->get_component<HeroCharacter>()->health = 1e9f;    // it must last the whole run
+    const TemplateRef kind = world.load_template("AI/E8");  // the toughest, so few die
+    for (int i = 0; i < 20; ++i) {
+        const float angle = static_cast<float>(i) * 0.9f;
+        Object& enemy = world.instantiate(
+            kind, Pose{hero->position() + Vec3{std::cos(angle) * 4, 0, std::sin(angle) * 4}, {}});
+        enemy.get_component<EnemyCharacter>()->health = 1e9f;  // the fight lasts the whole run
+    }
+    Input& input = world.service<Input>();
+    input.set_axis("Horizontal", 0.3f);
+    long frame = 0;
+    for (auto _ : state) {
+        if (++frame % 30 == 0) input.press("RB");
+        if (frame % 30 == 1) input.release("RB");
+        world.step(1.0f / 60);
+    }
+    state.counters["enemies"] = static_cast<double>(world.find_all_with_tag("Enemy").size());
+}
+BENCHMARK(BM_FrameWithTheHeroFightingTwentyEnemies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gb::app

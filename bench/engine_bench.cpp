@@ -28,7 +28,9 @@ public:
 };
 
 struct Services {
-    Services() : dir(std::filesystem::temp_directory_path() / "gridblade-engine-bench"), content(dir, registry) {
+    Services()
+        : dir(std::filesystem::temp_directory_path() / "gridblade-engine-bench"),
+          content(dir, registry) {
         registry.add<Counter>();
         registry.add<Spinner>();
         std::filesystem::create_directories(dir / "resources/Bench");
@@ -80,8 +82,9 @@ void BM_FirstByTag(benchmark::State& state) {
         }
     }
     for (auto _ : state) benchmark::DoNotOptimize(world.find_with_tag("Enemy"));
-    state.SetLabel(inactive_before ? "1000 objects, the match last after 998 inactive ones with the tag"
-                                   : "1000 objects, the only match created last");
+    state.SetLabel(inactive_before
+                       ? "1000 objects, the match last after 998 inactive ones with the tag"
+                       : "1000 objects, the only match created last");
 }
 BENCHMARK(BM_FirstByTag)->Arg(0)->Arg(998);
 

@@ -44,8 +44,7 @@ private:
 std::vector<std::string> make_keys() {
     std::vector<std::string> keys;
     keys.reserve(kKeys);
-    for (int i = 0; i < kKeys; ++i)
-        keys.push_back("level." + std::to_string(i) + ".best");
+    for (int i = 0; i < kKeys; ++i) keys.push_back("level." + std::to_string(i) + ".best");
     return keys;
 }
 
@@ -80,8 +79,7 @@ void BM_ThousandWritesAndFlush(benchmark::State& state) {
         auto store = open_store(file, state);
         state.ResumeTiming();
 
-        for (int i = 0; i < kKeys; ++i)
-            write_mixed(*store, keys[i], i, round);
+        for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, round);
         if (!store->flush()) state.SkipWithError("flush failed");
 
         state.PauseTiming();
@@ -100,8 +98,7 @@ void BM_FlushThousandChangesOverThousandKeys(benchmark::State& state) {
     TempDir dir;
     const std::vector<std::string> keys = make_keys();
     auto store = open_store(dir.path() / "progress.sqlite", state);
-    for (int i = 0; i < kKeys; ++i)
-        write_mixed(*store, keys[i], i, 0);
+    for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
     if (!store->flush()) state.SkipWithError("setup flush failed");
 
     int round = 1;
@@ -132,8 +129,7 @@ void BM_OpenThousandKeys(benchmark::State& state) {
     {
         const std::vector<std::string> keys = make_keys();
         auto store = open_store(file, state);
-        for (int i = 0; i < kKeys; ++i)
-            write_mixed(*store, keys[i], i, 0);
+        for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
         if (!store->flush()) state.SkipWithError("setup flush failed");
     }
     for (auto _ : state) {

@@ -206,6 +206,10 @@ def hero():
             {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
         ],
+        "children": [
+            box("Sword", (0.12, 0.12, 1.2), at=(0.55, 1.0, 0.5), colour="#d0d4dc", solid=False),
+            box("Shield", (0.15, 0.9, 0.7), at=(-0.55, 0.7, 0.2), colour="#8a5a2b", solid=False),
+        ],
     }
 
 

@@ -230,6 +230,7 @@ def scene_objects(exits, checkpoints=()):
         {"name": "HeroSpawn", "position": [hero_x, 0, hero_z]},
         checkpoint("StartCheckpoint", (hero_x, 0, hero_z)),
         {"name": "LockLevel", "components": [{"type": "LockLevel"}]},
+        {"name": "Camera", "position": [hero_x, 8, hero_z - 9], "components": [{"type": "FollowCamera"}]},
         {"name": "ExitMenuPanel", "components": [{"type": "ScreenText", "text": "Level complete"}]},
         {"name": "Potions", "components": [{"type": "ScreenText"},
                                            {"type": "HealthUse", "text": "Potions"}]},

@@ -13,6 +13,7 @@
 namespace gb {
 
 HeroCharacter::HeroCharacter() {
+    register_operation("WeaponUp", [this] { WeaponUp(); });
     register_message("ShowText", [this](const MessageArg& arg) {
         if (const auto* text = std::get_if<std::string>(&arg)) world().emit_event("notice", *text);
     });
@@ -40,6 +41,21 @@ void HeroCharacter::fields(FieldVisitor& v) {
 
 void HeroCharacter::start() {
     world().clock().set_time_scale(timeScale);
+    weapon_raise_ = WeaponRaise();
+    weapon_raise_.start();
+}
+
+void HeroCharacter::WeaponUp() {
+    dropWeapon = false;
+    weapon_raise_ = WeaponRaise();
+    weapon_raise_.start();
+}
+
+Routine HeroCharacter::WeaponRaise() {
+    co_await seconds(0.3f);
+    pickUpEquipment = true;
+    co_await seconds(0.3f);
+    pickUpEquipment = false;
 }
 
 bool HeroCharacter::rolling() const {

@@ -18,6 +18,7 @@
 #include "platform/character/damageable.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/routine.hpp"
 
 namespace gb {
 
@@ -48,10 +49,18 @@ public:
     // Stance, for animation and the combat assist.
     bool strafing = false;
     bool blocking = false;
+    // Equipment: set, the hero lets go of its weapon; set, it takes up equipment.
+    bool dropWeapon = false;
+    bool pickUpEquipment = false;
 
     void fields(FieldVisitor& v) override;
     void start() override;
     void fixed_update() override;
+
+    // Clears the drop-weapon flag and raises the weapon again (also by name, "WeaponUp").
+    void WeaponUp();
+    // Wait 0.3 s, raise the equipment pick-up flag, wait 0.3 s, lower it.
+    Routine WeaponRaise();
 
     void take_damage(float amount, Object* from) override;
     bool dead() const override { return dead_; }
@@ -67,6 +76,7 @@ private:
     void attack();
     void die();
 
+    Routine weapon_raise_;
     bool dead_ = false;
     double attack_until_ = 0;
     double roll_until_ = 0;

@@ -83,6 +83,11 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
         for (int pass = 0; pass < 3; ++pass) {
             bool pushed = false;
             for (const auto& obstacle : obstacles) {
+                const OrientedBox& b = obstacle.bounds;
+                if (std::abs(centre.x - b.center.x) > b.half.x + radius ||
+                    std::abs(centre.z - b.center.z) > b.half.z + radius) {
+                    continue;  // the cheap test first: most obstacles are far away
+                }
                 if (same_tree(obstacle.collider->object(), character)) continue;
                 pushed |= push_out(obstacle, centre, radius);
             }

@@ -254,6 +254,21 @@ TEST_F(HeroTest, WithoutAHeroTemplateDeathResetsTheScene) {
     EXPECT_FALSE(hero()->dead());
 }
 
+TEST_F(HeroTest, TheWeaponIsRaisedWhenTheHeroStartsAndOnRequest) {
+    open(json::object());
+    HeroCharacter& h = *hero();
+    EXPECT_FALSE(h.pickUpEquipment);
+    fixture.run_for(0.3f, 0.02f);
+    EXPECT_TRUE(h.pickUpEquipment);
+    fixture.run_for(0.32f, 0.02f);
+    EXPECT_FALSE(h.pickUpEquipment);
+    h.dropWeapon = true;
+    h.call("WeaponUp");
+    EXPECT_FALSE(h.dropWeapon);
+    fixture.run_for(0.32f, 0.02f);
+    EXPECT_TRUE(h.pickUpEquipment);
+}
+
 TEST_F(HeroTest, TheHeroStartsTheClockAgain) {
     world.clock().set_time_scale(0);  // the goal stopped it in the last level
     open(json::object());
