@@ -65,8 +65,8 @@ protected:
     std::unique_ptr<ContentLibrary> content =
         std::make_unique<ContentLibrary>(dir.path(), registry);
     MemoryStore store;
+    Notices notices;  // outlives the world, which tells it of events to the end
     std::unique_ptr<World> world;
-    Notices notices;
 };
 
 TEST_F(HealthItemsTest, FreshInstallDefaults) {

@@ -29,13 +29,15 @@ std::string ErrorReport::text() const {
 World::World(ContentLibrary& content, Store& store) : content_(&content), store_(&store) {}
 
 World::~World() {
+    // Listeners may already be gone (they often live beside the world), so
+    // they hear nothing of the end.
+    listeners_.clear();
     // Leaving the program destroys every object, so destruction hooks
     // (which write saved progress back) run.
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         Object& object = *objects_[i];
         if (!object.removed_ && !object.parent_) destroy_now(object);
     }
-    listeners_.clear();
 }
 
 // --- Objects -----------------------------------------------------------------
