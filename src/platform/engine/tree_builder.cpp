@@ -9,13 +9,13 @@ TreeBuilder::~TreeBuilder() {
     if (!finished_) abandon();
 }
 
-Object& TreeBuilder::build_template(const Template& tmpl, Object* parent) {
-    auto scope = std::make_shared<FileScope>();
-    scope->file = tmpl.file;
+// Runs one whole build; on any failure everything made so far is dropped
+// and a content problem ends the step.
+template <class Build>
+void TreeBuilder::all_or_nothing(Build&& build_all) {
     try {
-        Object& root = build(tmpl.root, parent, scope);
+        build_all();
         apply_fields();
-        return root;
     } catch (const LoadError& e) {
         abandon();
         throw StepError(e.what());
@@ -25,21 +25,22 @@ Object& TreeBuilder::build_template(const Template& tmpl, Object* parent) {
     }
 }
 
+Object& TreeBuilder::build_template(const Template& tmpl, Object* parent) {
+    auto scope = std::make_shared<FileScope>();
+    scope->file = tmpl.file;
+    Object* root = nullptr;
+    all_or_nothing([&] { root = &build(tmpl.root, parent, scope); });
+    return *root;
+}
+
 void TreeBuilder::build_scene(const SceneSpec& scene) {
     auto scope = std::make_shared<FileScope>();
     scope->file = scene.file;
     scope->scene = true;
-    try {
+    all_or_nothing([&] {
         for (const auto& entry : scene.objects)
             scope->scene_roots.push_back(&build(entry, nullptr, scope));
-        apply_fields();
-    } catch (const LoadError& e) {
-        abandon();
-        throw StepError(e.what());
-    } catch (...) {
-        abandon();
-        throw;
-    }
+    });
 }
 
 Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,

@@ -41,6 +41,8 @@ private:
         std::shared_ptr<FileScope> scope;
     };
 
+    template <class Build>
+    void all_or_nothing(Build&& build_all);
     Object& build(const ObjectSpec& spec, Object* parent, const std::shared_ptr<FileScope>& scope);
     void add_component(Object& object, const ComponentSpec& spec,
                        const std::shared_ptr<FileScope>& scope, bool reuse_existing);
