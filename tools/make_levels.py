@@ -96,7 +96,7 @@ def plan(materials, passages, exits, extras, arenas, border="Stone", ignored_exi
     checkpoints = sorted({(a, b) if b in arenas else (b, a) for a, b in passages
                           if (a in arenas) != (b in arenas)})
     return (nodes, segments, [exit_pose(e) for e in exits],
-            [between(outside, arena, 0.7) for outside, arena in checkpoints])
+            [between(outside, arena, 0.6) for outside, arena in checkpoints])
 
 
 def between(cell_a, cell_b, share):

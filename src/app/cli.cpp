@@ -39,6 +39,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     play_cmd->add_option(
         "--input", play.input,
         "A file of timed input for the hero: '<seconds> axis|press|release|tap <name> ...'");
+    play_cmd->add_flag("--autopilot", play.autopilot,
+                       "Play the level to its goal through the virtual input; exits 0 at the goal, "
+                       "1 when the time limit passes or no way on is found");
+    play_cmd->add_option("--time-limit", play.time_limit, "Game seconds the autopilot may take")
+        ->check(CLI::Range(1.0f, 86400.0f));
+    play_cmd->add_option("--trace", play.trace,
+                         "Also write the timeline as JSON lines to this file");
+    play_cmd
+        ->add_option("--hero-health", play.hero_health,
+                     "Give every hero this much health (to see deaths and respawns)")
+        ->check(CLI::Range(1.0f, 1e6f));
     play_cmd->add_option(
         "--ads", play.ads,
         "How the ad service behaves: ready|not-ready|rewarded-not-ready, finish|skip|fail, "

@@ -17,11 +17,15 @@ struct WorldOptions {
 
 struct PlayOptions {
     WorldOptions world;
-    std::string level;   // empty: the saved level name
-    float seconds = 10;  // game seconds to run
-    std::string script;  // "enter-arenas": a stand-in player fights every arena
-    std::string input;   // a file of timed input for the hero
-    std::string ads;     // how the ad service behaves: "ready,finish,5s" and the like
+    std::string level;       // empty: the saved level name
+    float seconds = 10;      // game seconds to run
+    std::string script;      // "enter-arenas": a stand-in player fights every arena
+    std::string input;       // a file of timed input for the hero
+    std::string ads;         // how the ad service behaves: "ready,finish,5s" and the like
+    bool autopilot = false;  // play through the virtual input until the goal
+    float time_limit = 600;  // game seconds the autopilot may take
+    std::string trace;       // also write the timeline as JSON lines here
+    float hero_health = 0;   // when above 0: every hero starts with this much health
     float frame_time = 1.0f / 60.0f;
 };
 

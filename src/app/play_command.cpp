@@ -2,16 +2,33 @@
 #include <optional>
 
 #include "app/arena_script.hpp"
+#include "app/autopilot.hpp"
 #include "app/commands.hpp"
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/timeline.hpp"
+#include "app/trace.hpp"
 #include "economy/progress_keys.hpp"
+#include "economy/score_manager.hpp"
 #include "level/level_scenes.hpp"
 #include "platform/ads/ad_service.hpp"
+#include "platform/character/hero_character.hpp"
 #include "platform/input/input.hpp"
 
 namespace gb::app {
+
+namespace {
+
+// Notices the goal being reached.
+class GoalWatch : public WorldListener {
+public:
+    bool reached = false;
+    void on_event(std::string_view kind, std::string_view) override {
+        if (kind == "goal") reached = true;
+    }
+};
+
+}  // namespace
 
 int play_command(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.level.empty() && !keys::is_level_name(options.level)) {
@@ -43,13 +60,28 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     World& world = session.world();
     Timeline timeline(world, out);
     world.add_listener(&timeline);
-    timeline.note("seed " + std::to_string(session.seed()));
+    std::unique_ptr<TraceFile> trace;
+    if (!options.trace.empty()) {
+        trace = std::make_unique<TraceFile>(world, options.trace);
+        if (!trace->ok()) {
+            err << "gridblade play: --trace: cannot write '" << options.trace << "'\n";
+            world.remove_listener(&timeline);
+            return 2;
+        }
+        world.add_listener(trace.get());
+    }
+    // Run notes go to the timeline and the trace alike.
+    const auto say = [&](const std::string& text) {
+        timeline.note(text);
+        if (trace) trace->note("run", text);
+    };
+    say("seed " + std::to_string(session.seed()));
 
     bool opened = false;
     if (options.level.empty()) {
         // Continue with the saved choice, whatever it holds; the loader reports a bad one.
         const std::string saved = session.store().get_string(keys::LevelName);
-        timeline.note("saved level name '" + saved + "'");
+        say("saved level name '" + saved + "'");
         const std::string scene =
             keys::is_level_name(saved) ? saved : std::string(kSharedLevelScene);
         opened = world.load_scene_now(scene);
@@ -57,6 +89,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         opened = open_level(session, options.level);
     }
     if (!opened) {
+        if (trace) world.remove_listener(trace.get());
         world.remove_listener(&timeline);
         return 1;
     }
@@ -70,14 +103,67 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         input_script = std::make_unique<InputScript>(world, std::move(input_commands));
         world.add_input_system([&input_script](World&) { input_script->step(); });
     }
+    std::unique_ptr<Autopilot> autopilot;
+    if (options.autopilot) {
+        autopilot = std::make_unique<Autopilot>(world);
+        world.add_input_system([&autopilot](World&) { autopilot->step(); });
+    }
+    if (options.hero_health > 0) {
+        // A hero that has started (and taken on its bought maxima) gets the given health.
+        Ref<Object> seen;
+        int frames_seen = 0;
+        world.add_input_system([&options, seen, frames_seen](World& w) mutable {
+            Object* hero = w.find_with_tag("Player");
+            auto* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
+            if (!character) return;
+            if (seen.get() != hero) {
+                seen = hero->ref();
+                frames_seen = 0;
+            }
+            if (++frames_seen == 2) character->health = character->maxHealth = options.hero_health;
+        });
+    }
     world.service<Input>();  // takes in what the scripts wrote, after them
     if (ads) world.service<AdService>().set_behaviour(*ads);
-    const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
-    for (long i = 0; i < frames; ++i) world.step(options.frame_time);
-    timeline.note("stopped after " + std::to_string(frames) + " frames");
-    const bool had_errors = !world.error_reports().empty();
+    GoalWatch goal;
+    world.add_listener(&goal);
+    int code = 0;
+    if (autopilot) {
+        // Until the goal, a dead end or the time limit; real frames keep counting
+        // while the goal has stopped the clock, so the limit is in frames too.
+        const auto limit = static_cast<long>(std::ceil(options.time_limit / options.frame_time));
+        long frame = 0;
+        for (; frame < limit && !goal.reached && !autopilot->stuck(); ++frame)
+            world.step(options.frame_time);
+        if (goal.reached) {
+            say("autopilot: goal reached");
+            // What the goal wrote, and the score the level saves as it closes.
+            if (auto number = keys::parse_level_name(session.store().get_string(keys::LevelName));
+                number && number->level < keys::kLevelsPerWorld) {
+                const std::string key = keys::level_key(number->world, number->level + 1);
+                say("lock flag " + key + " = " + std::to_string(session.store().get_int(key)));
+            }
+            say("score " + std::to_string(ScoreManager::score) + ", saved as the level closes");
+        } else if (autopilot->stuck()) {
+            say("autopilot: stuck: " + *autopilot->stuck());
+            err << "gridblade play: the autopilot is stuck: " << *autopilot->stuck() << "\n";
+            code = 1;
+        } else {
+            say("autopilot: time limit reached");
+            err << "gridblade play: the autopilot did not reach the goal within "
+                << options.time_limit << " s\n";
+            code = 1;
+        }
+    } else {
+        const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));
+        for (long i = 0; i < frames; ++i) world.step(options.frame_time);
+        say("stopped after " + std::to_string(frames) + " frames");
+        code = world.error_reports().empty() ? 0 : 1;
+    }
+    world.remove_listener(&goal);
+    if (trace) world.remove_listener(trace.get());
     world.remove_listener(&timeline);
-    return had_errors ? 1 : 0;
+    return code;
 }
 
 }  // namespace gb::app

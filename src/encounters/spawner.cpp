@@ -223,6 +223,7 @@ void Spawner::LockOutTrue() {
         for (const auto& marker : DoorExitImage) {
             if (Object* m = marker.get()) m->set_active(true);
         }
+        world().emit_event("exit", "every arena is won: exit markers shown");
     }
     AktivedAllSpawner();
     world().remove(object(), 2);

@@ -35,7 +35,7 @@ public:
     float staminaRegen = 60;  // per second
     float moveSpeed = 5;
     float radius = 0.5f;
-    float attackDamage = 35;
+    float attackDamage = 40;
     float attackReach = 2.2f;
     float attackCost = 25;
     float attackSeconds = 0.45f;

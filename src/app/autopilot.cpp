@@ -1,0 +1,280 @@
+#include "app/autopilot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+#include "encounters/doors.hpp"
+#include "platform/character/game_controller.hpp"
+#include "platform/character/hero_character.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/input/input.hpp"
+
+namespace gb::app {
+
+namespace {
+
+constexpr float kHeroClearance = 0.55f;  // the hero's radius and a little room
+constexpr float kSight = 14;             // enemies nearer than this are fought
+
+float flat_distance(const Vec3& a, const Vec3& b) {
+    return length(Vec3{a.x - b.x, 0, a.z - b.z});
+}
+
+// A door leaf the hero can still open: its door has an opener that is switched on.
+bool openable_leaf(const Object& object) {
+    if (object.name() != "Leaf" || !object.parent()) return false;
+    const Object* opener = object.parent()->find_child("Opener");
+    return opener && opener->active_in_hierarchy();
+}
+
+}  // namespace
+
+Autopilot::Autopilot(World& world) : world_(world) {}
+
+bool Autopilot::Grid::is_blocked(int x, int z) const {
+    if (x < 0 || z < 0 || x >= width || z >= depth) return true;
+    return blocked[static_cast<std::size_t>(z) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] != 0;
+}
+
+void Autopilot::plan_grid() {
+    const auto& obstacles = world_.service<Physics>().obstacles();
+    float min_x = 1e9f, min_z = 1e9f, max_x = -1e9f, max_z = -1e9f;
+    for (const auto& o : obstacles) {
+        min_x = std::min(min_x, o.bounds.center.x - o.bounds.half.x);
+        max_x = std::max(max_x, o.bounds.center.x + o.bounds.half.x);
+        min_z = std::min(min_z, o.bounds.center.z - o.bounds.half.z);
+        max_z = std::max(max_z, o.bounds.center.z + o.bounds.half.z);
+    }
+    if (obstacles.empty()) min_x = min_z = -1, max_x = max_z = 1;
+    grid_.min_x = min_x - 4;
+    grid_.min_z = min_z - 4;
+    grid_.width = static_cast<int>(std::ceil((max_x - min_x + 8) / cell));
+    grid_.depth = static_cast<int>(std::ceil((max_z - min_z + 8) / cell));
+    grid_.blocked.assign(
+        static_cast<std::size_t>(grid_.width) * static_cast<std::size_t>(grid_.depth), 0);
+    for (const auto& o : obstacles) {
+        const OrientedBox& b = o.bounds;
+        if (b.center.y - b.half.y > 1.2f) continue;  // above the hero's head
+        if (openable_leaf(o.collider->object())) continue;
+        const int x0 = static_cast<int>(
+            std::floor((b.center.x - b.half.x - kHeroClearance - grid_.min_x) / cell));
+        const int x1 = static_cast<int>(
+            std::floor((b.center.x + b.half.x + kHeroClearance - grid_.min_x) / cell));
+        const int z0 = static_cast<int>(
+            std::floor((b.center.z - b.half.z - kHeroClearance - grid_.min_z) / cell));
+        const int z1 = static_cast<int>(
+            std::floor((b.center.z + b.half.z + kHeroClearance - grid_.min_z) / cell));
+        for (int z = std::max(0, z0); z <= std::min(grid_.depth - 1, z1); ++z) {
+            for (int x = std::max(0, x0); x <= std::min(grid_.width - 1, x1); ++x) {
+                grid_.blocked[static_cast<std::size_t>(z) * static_cast<std::size_t>(grid_.width) +
+                              static_cast<std::size_t>(x)] = 1;
+            }
+        }
+    }
+    grid_time_ = world_.time();
+}
+
+std::vector<Vec3> Autopilot::route(const Vec3& from, const Vec3& to) const {
+    const auto cell_of = [&](const Vec3& p) {
+        return std::pair<int, int>{static_cast<int>(std::floor((p.x - grid_.min_x) / cell)),
+                                   static_cast<int>(std::floor((p.z - grid_.min_z) / cell))};
+    };
+    auto [sx, sz] = cell_of(from);
+    auto [gx, gz] = cell_of(to);
+    const int w = grid_.width;
+    const auto index = [w](int x, int z) { return z * w + x; };
+    const std::size_t n = grid_.blocked.size();
+    if (sx < 0 || sz < 0 || sx >= grid_.width || sz >= grid_.depth) return {};
+    // A target inside a wall (an exit in a wall line) is met from the nearest
+    // free cell that can be reached; the search then covers the whole grid.
+    const bool target_in_wall = grid_.is_blocked(gx, gz);
+    std::vector<float> cost(n, 1e30f);
+    std::vector<int> came(n, -1);
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    cost[static_cast<std::size_t>(index(sx, sz))] = 0;
+    open.push({0, index(sx, sz)});
+    int goal = index(gx, gz);
+    while (!open.empty()) {
+        const int current = open.top().second;
+        open.pop();
+        if (current == goal && !target_in_wall) break;
+        const int cx = current % w, cz = current / w;
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dz == 0) || grid_.is_blocked(cx + dx, cz + dz)) continue;
+                // No cutting corners past a wall.
+                if (dx != 0 && dz != 0 &&
+                    (grid_.is_blocked(cx + dx, cz) || grid_.is_blocked(cx, cz + dz)))
+                    continue;
+                const int next = index(cx + dx, cz + dz);
+                const float step = (dx != 0 && dz != 0) ? 1.4142f : 1.0f;
+                const float c = cost[static_cast<std::size_t>(current)] + step;
+                if (c >= cost[static_cast<std::size_t>(next)]) continue;
+                cost[static_cast<std::size_t>(next)] = c;
+                came[static_cast<std::size_t>(next)] = current;
+                const float h = target_in_wall ? 0.0f
+                                               : std::hypot(static_cast<float>(gx - (cx + dx)),
+                                                            static_cast<float>(gz - (cz + dz)));
+                open.push({c + h, next});
+            }
+        }
+    }
+    if (target_in_wall) {
+        int best = -1;
+        float best_distance = 5.0f;
+        for (int z = std::max(0, gz - 5); z <= std::min(grid_.depth - 1, gz + 5); ++z) {
+            for (int x = std::max(0, gx - 5); x <= std::min(grid_.width - 1, gx + 5); ++x) {
+                const int at = index(x, z);
+                if (cost[static_cast<std::size_t>(at)] >= 1e29f) continue;
+                const float d = std::hypot(static_cast<float>(x - gx), static_cast<float>(z - gz));
+                if (d < best_distance) {
+                    best_distance = d;
+                    best = at;
+                }
+            }
+        }
+        if (best < 0) return {};
+        goal = best;
+    }
+    if (goal != index(sx, sz) && came[static_cast<std::size_t>(goal)] < 0) return {};
+    std::vector<Vec3> points;
+    for (int at = goal; at >= 0 && at != index(sx, sz); at = came[static_cast<std::size_t>(at)]) {
+        points.push_back({grid_.min_x + (static_cast<float>(at % w) + 0.5f) * cell, 0,
+                          grid_.min_z + (static_cast<float>(at / w) + 0.5f) * cell});
+    }
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+Object* Autopilot::choose_target(Object& hero, bool& fighting) {
+    fighting = false;
+    Object* nearest = nullptr;
+    for (Object* enemy : world_.find_all_with_tag("Enemy")) {
+        if (flat_distance(enemy->position(), hero.position()) < kSight &&
+            (!nearest || flat_distance(enemy->position(), hero.position()) <
+                             flat_distance(nearest->position(), hero.position()))) {
+            nearest = enemy;
+        }
+    }
+    if (nearest) {
+        fighting = true;
+        return nearest;
+    }
+    Object* arena = nullptr;
+    for (Object* waiting : world_.find_all_with_tag("Spawner")) {
+        if (!arena || flat_distance(waiting->position(), hero.position()) <
+                          flat_distance(arena->position(), hero.position())) {
+            arena = waiting;
+        }
+    }
+    if (arena) return arena;
+    if (W2DoorOpener::SpawnerCount > 0) {
+        // A battle is on: stand in the middle of its arena and wait for what it sends.
+        GameController* controller = GameController::instance(world_);
+        Component* fighting_arena = controller ? controller->ActiveSpawner.get() : nullptr;
+        return fighting_arena ? &fighting_arena->object() : nullptr;
+    }
+    return world_.find("Goal");
+}
+
+void Autopilot::walk_toward(Object& hero, const Vec3& target, float stop_distance) {
+    Input& input = world_.service<Input>();
+    if (world_.time() - grid_time_ > 0.5) plan_grid();
+    if (!path_target_ || world_.time() - path_time_ > 1.0) {
+        path_ = route(hero.position(), target);
+        path_time_ = world_.time();
+    }
+    while (!path_.empty() && flat_distance(path_.front(), hero.position()) < 0.6f)
+        path_.erase(path_.begin());
+    const Vec3 aim = path_.empty() ? target : path_.front();
+    Vec3 direction = aim - hero.position();
+    direction.y = 0;
+    if (flat_distance(target, hero.position()) < stop_distance || length(direction) < 1e-3f) {
+        input.set_axis("Horizontal", 0);
+        input.set_axis("Vertical", 0);
+        return;
+    }
+    // The axes are read relative to the view.
+    const float yaw = hero.get_component<HeroCharacter>()->view_yaw;
+    const Vec3 local = Quat::from_euler({0, -yaw, 0}) * normalized(direction);
+    input.set_axis("Horizontal", local.x);
+    input.set_axis("Vertical", local.z);
+}
+
+void Autopilot::step() {
+    Input& input = world_.service<Input>();
+    Object* hero = world_.find_with_tag("Player");
+    HeroCharacter* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
+    if (!character || character->dead() || stuck_) {
+        input.set_axis("Horizontal", 0);
+        input.set_axis("Vertical", 0);
+        input.release("RB");
+        input.release("LB");
+        return;
+    }
+    const double now = world_.time();
+    if (character->health < last_health_) hit_until_ = now + 0.8;
+    last_health_ = character->health;
+    // The potion button on screen.
+    if (character->health < character->maxHealth * 0.35f) {
+        if (Object* potions = world_.find("Potions");
+            potions && potions->get_component("HealthUse")) {
+            potions->get_component("HealthUse")->call("UseHealth");
+        }
+    }
+
+    bool fighting = false;
+    Object* target = choose_target(*hero, fighting);
+    if (target != progress_target_.get()) {
+        progress_target_ = target ? target->ref() : Ref<Object>();
+        best_distance_ = 1e9f;
+        best_progress_time_ = now;
+        path_target_ = progress_target_;
+        path_time_ = -1;
+    }
+    if (!target) {
+        best_progress_time_ = now;  // waiting for a battle is not being stuck
+        input.set_axis("Horizontal", 0);
+        input.set_axis("Vertical", 0);
+        input.release("RB");
+        input.release("LB");
+        return;
+    }
+    const float distance = flat_distance(target->position(), hero->position());
+    const bool waiting_in_battle =
+        W2DoorOpener::SpawnerCount > 0 && !target->compare_tag("Spawner") && !fighting;
+    if (distance < best_distance_ - 0.5f || fighting || (waiting_in_battle && distance < 3)) {
+        best_distance_ = std::min(best_distance_, distance);
+        best_progress_time_ = now;
+    }
+    if (now - best_progress_time_ > stuck_seconds) {
+        stuck_ = "no way to " + target->name() + " found for " +
+                 std::to_string(static_cast<int>(stuck_seconds)) + " s (it is " +
+                 std::to_string(static_cast<int>(distance)) + " units away)";
+        return;
+    }
+    if (fighting) {
+        walk_toward(*hero, target->position(), character->attackReach * 0.7f);
+        const bool in_reach = distance <= character->attackReach;
+        // Tap the attack button: pressed one frame, let go the next.
+        if (in_reach && !input.button("RB")) {
+            input.press("RB");
+        } else {
+            input.release("RB");
+        }
+        if (now < hit_until_ && in_reach && character->stamina > character->blockCost * 2) {
+            input.press("LB");
+        } else {
+            input.release("LB");
+        }
+        return;
+    }
+    input.release("RB");
+    input.release("LB");
+    walk_toward(*hero, target->position(), 0.3f);
+}
+
+}  // namespace gb::app

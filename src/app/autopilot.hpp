@@ -1,0 +1,58 @@
+#pragma once
+// Plays a level the way a touch player would: it reads the world to decide
+// and acts only through the virtual axes and buttons (and the potion button
+// on screen). It walks a planned route into each arena that waits, fights
+// what the arena sends (strikes when an enemy is in reach, holds the shield
+// while it is being hit, drinks a potion when low), and once every arena is
+// won walks to the goal. Doors count as open on the route while their
+// opener is there to open them; a door switched off by a battle or closed
+// behind the hero is a wall.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/world.hpp"
+
+namespace gb::app {
+
+class Autopilot {
+public:
+    explicit Autopilot(World& world);
+
+    // One frame of decisions; installed as an input system.
+    void step();
+
+    // Set when the autopilot gave up (no route for too long), with the reason.
+    const std::optional<std::string>& stuck() const { return stuck_; }
+
+    float cell = 1.0f;         // planning grid resolution, world units
+    float stuck_seconds = 30;  // no progress toward any target for this long: give up
+
+private:
+    struct Grid {
+        float min_x = 0, min_z = 0;
+        int width = 0, depth = 0;
+        std::vector<unsigned char> blocked;
+        bool is_blocked(int x, int z) const;
+    };
+    void plan_grid();
+    std::vector<Vec3> route(const Vec3& from, const Vec3& to) const;
+    Object* choose_target(Object& hero, bool& fighting);
+    void walk_toward(Object& hero, const Vec3& target, float stop_distance);
+
+    World& world_;
+    Grid grid_;
+    double grid_time_ = -1;
+    std::vector<Vec3> path_;
+    Ref<Object> path_target_;
+    double path_time_ = -1;
+    float last_health_ = 0;
+    double hit_until_ = 0;
+    double best_progress_time_ = 0;
+    float best_distance_ = 1e9f;
+    Ref<Object> progress_target_;
+    std::optional<std::string> stuck_;
+};
+
+}  // namespace gb::app

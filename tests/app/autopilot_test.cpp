@@ -1,0 +1,123 @@
+// The autopilot plays whole levels through the virtual input: every shipped
+// level to its goal, a weak hero through deaths and respawns, the same seed
+// to the same trace, and a dead end to a clear failure.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commands.hpp"
+#include "test_support.hpp"
+
+namespace gb::app {
+namespace {
+
+struct PlayRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+PlayRun play(std::vector<std::string> args) {
+    test::TempDir data;
+    args.insert(args.begin(), "play");
+    args.push_back("--data-dir");
+    args.push_back(data.path().string());
+    std::ostringstream out, err;
+    const int code = run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EveryLevel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
+    for (const char* seed : {"1", "2", "3"}) {
+        const PlayRun r = play({"--level", GetParam(), "--autopilot", "--seed", seed});
+        EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
+        EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos);
+        EXPECT_NE(r.out.find("goal: reached the goal of " + std::string(GetParam())),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel,
+                         ::testing::Values("Level1.1", "Level1.2", "Level1.3", "Level1.4",
+                                           "Level1.5", "Level1.6"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST(Autopilot, AWeakHeroDiesComesBackAndStillFinishes) {
+    const PlayRun r =
+        play({"--level", "Level1.3", "--autopilot", "--seed", "1", "--hero-health", "25"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::size_t death = r.out.find("notice: You are Dead!");
+    ASSERT_NE(death, std::string::npos);
+    const std::size_t restart = r.out.find("restarts", death);
+    const std::size_t again = r.out.find("hero: placed", death);
+    EXPECT_NE(restart, std::string::npos);
+    EXPECT_NE(again, std::string::npos);
+    EXPECT_NE(r.out.find("autopilot: goal reached", again), std::string::npos);
+}
+
+TEST(Autopilot, TheSameSeedGivesTheSameTrace) {
+    test::TempDir dir;
+    const auto first = dir.path() / "first.jsonl";
+    const auto second = dir.path() / "second.jsonl";
+    ASSERT_EQ(
+        play({"--level", "Level1.4", "--autopilot", "--seed", "9", "--trace", first.string()}).code,
+        0);
+    ASSERT_EQ(
+        play({"--level", "Level1.4", "--autopilot", "--seed", "9", "--trace", second.string()})
+            .code,
+        0);
+    const std::string a = read_file(first);
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_EQ(a, read_file(second));
+    // Every line is an event with its game time.
+    std::istringstream lines(a);
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        EXPECT_TRUE(event["time"].is_number());
+        EXPECT_TRUE(event["kind"].is_string());
+    }
+    EXPECT_NE(a.find(R"("kind":"goal")"), std::string::npos);
+}
+
+TEST(Autopilot, AGoalThatCannotBeReachedEndsWithTheReason) {
+    test::TempDir dir;
+    std::filesystem::copy(std::filesystem::path(GRIDBLADE_CONTENT_DIR), dir.path(),
+                          std::filesystem::copy_options::recursive);
+    // Wall up the way on from the arena to the exit.
+    const auto file = dir.path() / "resources/ArealAndLevelmanager/Level1.1.json";
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+    level["components"][0]["serializedNodes"][5]["serializedWalls"][1]["myWallTyp"] = "Wall";
+    std::ofstream(file) << level.dump(2);
+    const PlayRun r = play({"--level", "Level1.1", "--autopilot", "--seed", "1", "--content",
+                            dir.path().string(), "--time-limit", "300"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the autopilot is stuck: no way to Goal found"), std::string::npos)
+        << r.err;
+}
+
+TEST(Autopilot, TheTimeLimitEndsARunThatTakesTooLong) {
+    const PlayRun r =
+        play({"--level", "Level1.6", "--autopilot", "--seed", "1", "--time-limit", "10"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("did not reach the goal within 10 s"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace gb::app
