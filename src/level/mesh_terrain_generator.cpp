@@ -116,7 +116,7 @@ void MeshTerrainGenerator::StartMeshGeneration() {
     // here (the normals have checked the indices), so the outcome is that of
     // setting the collision mesh first.
     mesh.colours = std::move(colours);
-    collision->set_mesh(mesh_view.shared_mesh());
+    collision->set_mesh(mesh_view.shared_mesh(), CollisionMesh::Indices::Checked);
 }
 
 void MeshTerrainGenerator::SubMeshColor() {

@@ -75,8 +75,8 @@ void CollisionMesh::start() {
     }
 }
 
-void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh) {
-    if (mesh) mesh->check_indices();
+void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh, Indices indices) {
+    if (mesh && indices == Indices::Unchecked) mesh->check_indices();
     mesh_ = std::move(mesh);
     buckets_ready_ = false;
 }

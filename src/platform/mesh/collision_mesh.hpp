@@ -49,7 +49,10 @@ public:
 
     // Ends the step when the mesh's indices do not make whole triangles of
     // existing vertices (the previous mesh then stays). nullptr clears it.
-    void set_mesh(std::shared_ptr<const Mesh> mesh);
+    // A caller that has just checked them (recalculating normals does) may
+    // say so and save the second pass.
+    enum class Indices { Unchecked, Checked };
+    void set_mesh(std::shared_ptr<const Mesh> mesh, Indices indices = Indices::Unchecked);
     const std::shared_ptr<const Mesh>& shared_mesh() const { return mesh_; }
     bool has_mesh() const { return mesh_ != nullptr; }
 
