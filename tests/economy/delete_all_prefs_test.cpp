@@ -7,22 +7,12 @@
 namespace gb {
 namespace {
 
-// Counts flushes, to show that the wipe does not flush.
-class CountingStore : public MemoryStore {
-public:
-    int flushes = 0;
-    bool flush() override {
-        ++flushes;
-        return true;
-    }
-};
-
 TEST(DeleteAllPrefs, DeletesEveryKeyAndNothingElse) {
     ComponentRegistry registry;
     register_economy_components(registry);
     test::TempDir dir;
     ContentLibrary content(dir.path(), registry);
-    CountingStore store;
+    test::CountingStore store;
     store.set_int("Score", 900);
     store.set_string("LevelName", "Level1.3");
     store.set_float("HeroHealth", 140.0f);

@@ -13,15 +13,6 @@
 namespace gb {
 namespace {
 
-class CountingStore : public MemoryStore {
-public:
-    int flushes = 0;
-    bool flush() override {
-        ++flushes;
-        return true;
-    }
-};
-
 class ScoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +33,7 @@ protected:
 
     ComponentRegistry registry;
     test::TempDir dir;
-    CountingStore store;
+    test::CountingStore store;
 };
 
 TEST_F(ScoreTest, FreshInstallStartsAt150AndSavesWhenDestroyed) {

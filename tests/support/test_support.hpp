@@ -44,6 +44,16 @@ inline void write_file(const std::filesystem::path& file, const std::string& tex
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// An in-memory store that counts its flushes.
+class CountingStore : public MemoryStore {
+public:
+    int flushes = 0;
+    bool flush() override {
+        ++flushes;
+        return true;
+    }
+};
+
 // A content root in a temporary folder, with a world over it.
 class ContentFixture {
 public:
