@@ -58,9 +58,9 @@ struct CameraView {
 };
 
 struct Lighting {
-    glm::vec3 sun_direction{0.45f, -1.0f, 0.6f};  // the way the light travels
-    glm::vec3 sun_colour{0.75f, 0.72f, 0.64f};
-    glm::vec3 ambient{0.52f, 0.55f, 0.62f};
+    glm::vec3 sun_direction{0.3f, -1.0f, 0.75f};  // the way the light travels
+    glm::vec3 sun_colour{0.7f, 0.67f, 0.6f};
+    glm::vec3 ambient{0.6f, 0.62f, 0.68f};
     glm::vec3 sky{0.58f, 0.72f, 0.86f};  // the clear colour, and what fog fades to
     float fog_start = 35;
     float fog_end = 80;
