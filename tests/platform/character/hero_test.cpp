@@ -269,13 +269,41 @@ TEST_F(HeroTest, TheWeaponIsRaisedWhenTheHeroStartsAndOnRequest) {
     EXPECT_TRUE(h.pickUpEquipment);
 }
 
-TEST_F(HeroTest, TheHeroStartsTheClockAgain) {
-    world.clock().set_time_scale(0);  // the goal stopped it in the last level
+TEST_F(HeroTest, TheRunningHeroWritesItsTimeScaleEveryFrame) {
     open(json::object());
+    // A stop made during the frame (the goal) lasts until the hero's late step.
+    world.clock().set_time_scale(0);
+    step(1);
     EXPECT_EQ(world.clock().time_scale(), 1.0f);
+
+    // Without a running hero the stop holds.
+    hero()->set_enabled(false);
     world.clock().set_time_scale(0);
     step(5);
-    EXPECT_EQ(world.clock().time_scale(), 0.0f);  // only a starting hero writes it
+    EXPECT_EQ(world.clock().time_scale(), 0.0f);
+}
+
+TEST_F(HeroTest, ASceneWithoutAHeroStartsWithTheLastTimeScaleAHeroWrote) {
+    fixture.write_scene("Menu", {{"objects", {{{"name", "Panel"}}}}});
+    // Before any hero ran, a scene starts at 1, whatever the clock was left at.
+    world.clock().set_time_scale(0);
+    ASSERT_TRUE(world.load_scene_now("Menu"));
+    EXPECT_EQ(world.clock().time_scale(), 1.0f);
+
+    fixture.write_template("Heroes/Slow", {{"tag", "Player"},
+                                           {"components",
+                                            {{{"type", "Body"}},
+                                             {{"type", "SphereVolume"}, {"radius", 0.5}},
+                                             {{"type", "HeroCharacter"}, {"timeScale", 0.5}}}}});
+    world.place("Heroes/Slow", Pose{});
+    step(2);
+    EXPECT_EQ(world.clock().time_scale(), 0.5f);
+    world.clock().set_time_scale(0);  // the goal, just before the scene changes
+    ASSERT_TRUE(world.load_scene_now("Menu"));
+    EXPECT_EQ(world.clock().time_scale(), 0.5f);
+    const double before = world.time();
+    step(5);
+    EXPECT_GT(world.time(), before);
 }
 
 }  // namespace
