@@ -147,5 +147,19 @@ TEST_F(HealthItemsTest, PickupsGiveCoinsAndPotionsOnce) {
     EXPECT_FALSE(item_ref);
 }
 
+struct FloatTextCase {
+    float value;
+    const char* text;
+};
+
+TEST(FloatText, ShowsTheShortestGeneralForm) {
+    const FloatTextCase cases[] = {
+        {100, "100"},           {305, "305"},         {312.5f, "312.5"},
+        {1234567, "1234567"},   {0.1f, "0.1"},        {-2.25f, "-2.25"},
+        {1e10f, "1e+10"},       {0, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
+}
+
 }  // namespace
 }  // namespace gb
