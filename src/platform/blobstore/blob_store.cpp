@@ -1,6 +1,6 @@
 #include "platform/blobstore/blob_store.hpp"
 
-#include <bit>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -22,6 +22,18 @@ std::uint32_t fnv1a(std::string_view bytes) {
         hash *= 16777619u;
     }
     return hash;
+}
+
+// Bit copies (std::bit_cast is missing from the browser build's library).
+std::uint32_t float_bits(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+float bits_float(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
 }
 
 void put_u32(std::string& out, std::uint32_t v) {
@@ -94,7 +106,7 @@ std::string BlobStore::encode(const std::vector<StoreEntry>& entries) {
                 put_u32(out, static_cast<std::uint32_t>(std::get<std::int32_t>(entry.value)));
                 break;
             case StoreKind::Float:
-                put_u32(out, std::bit_cast<std::uint32_t>(std::get<float>(entry.value)));
+                put_u32(out, float_bits(std::get<float>(entry.value)));
                 break;
             case StoreKind::String:
                 put_text(out, std::get<std::string>(entry.value));
@@ -130,7 +142,7 @@ bool BlobStore::decode(const std::string& bytes, std::vector<StoreEntry>& entrie
                 break;
             case 1:
                 if (!in.u32(raw)) return false;
-                entry.value = std::bit_cast<float>(raw);
+                entry.value = bits_float(raw);
                 break;
             case 2: {
                 std::string text;
