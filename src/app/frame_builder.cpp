@@ -156,6 +156,7 @@ void FrameBuilder::add_figure(Object& object, FigureState& state, render::DrawLi
 
 void FrameBuilder::build(World& world, render::DrawList& list) {
     list.clear();
+    cues_.clear();
     ++frame_;
     const double now = world.time();
     const float dt = static_cast<float>(std::max(0.0, now - last_time_));
@@ -189,6 +190,7 @@ void FrameBuilder::build(World& world, render::DrawList& list) {
         state.stride += (std::clamp(speed / 2.5f, 0.0f, 1.0f) - state.stride) * std::min(1.0f, dt * 10);
         if (health < state.last_health - 1e-3f) {
             state.flash_until = now + kFlashSeconds;
+            cues_.push_back({hero && hero->blocking ? "block" : "sword_hit", object->position(), false});
             burst(position + glm::vec3{0, 1.1f, 0}, hero ? glm::vec4{0.9f, 0.15f, 0.1f, 1} : glm::vec4{1, 0.85f, 0.35f, 1},
                   10, 3.5f, -9, now);
         }
@@ -201,6 +203,11 @@ void FrameBuilder::build(World& world, render::DrawList& list) {
         if (strikes != state.strikes || (attacking && state.swing_started < 0) ||
             (attacking && now - state.swing_started > kSwingSeconds)) {
             state.swing_started = now;
+            cues_.push_back({"sword_swing", object->position(), false});
+        }
+        if (hero && state.walked >= state.next_step) {
+            state.next_step = state.walked + 0.9f;
+            cues_.push_back({"step_" + std::to_string(frame_ % 3), object->position(), true});
         }
         state.strikes = strikes;
         state.last_position = position;

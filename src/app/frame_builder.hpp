@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/audio_out/sound_cue.hpp"
 #include "platform/render/draw_list.hpp"
 
 namespace gb {
@@ -32,6 +33,7 @@ public:
         glm::vec3 last_position{0};
         float walked = 0;         // metres, drives the leg swing
         float stride = 0;         // 0 standing .. 1 walking
+        float next_step = 0.9f;   // walked distance of the next footstep
         float last_health = 0;
         double flash_until = -1;  // game time
         double died_at = -1;
@@ -40,6 +42,8 @@ public:
         std::uint64_t frame_seen = 0;
     };
     const FigureState* figure(std::uint64_t serial) const;
+    // The sounds this frame's figures made (swings, hits, blocks, the hero's steps).
+    const std::vector<audio_out::SoundCue>& cues() const { return cues_; }
 
 private:
     struct Spark {
@@ -57,6 +61,7 @@ private:
 
     std::unordered_map<std::uint64_t, FigureState> figures_;
     std::vector<Spark> sparks_;
+    std::vector<audio_out::SoundCue> cues_;
     std::uint64_t frame_ = 0;
     double last_time_ = 0;
     std::uint32_t noise_ = 12345;  // the particles' own generator: the game's stays untouched

@@ -18,6 +18,7 @@
 #include "app/session.hpp"
 #include "economy/progress_keys.hpp"
 #include "level/level_scenes.hpp"
+#include "platform/audio_out/sound_out.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/renderer.hpp"
@@ -101,6 +102,7 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         return 1;
     }
 
+    audio_out::SoundOut sound(out);
     FrameBuilder builder;
     render::DrawList list;
     const double frame_time = 1.0 / std::max(1, options.fps);
@@ -127,6 +129,8 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         const double before = window::Window::now();
         builder.build(world, list);
         renderer->draw(list, win->framebuffer_width(), win->framebuffer_height());
+        const glm::vec3 eye = list.camera.eye, ahead = glm::normalize(list.camera.target - eye);
+        sound.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder.cues());
         draw_calls = renderer->stats().draw_calls;
         ++frames;
         const bool last_frame = screenshot && ((options.frames > 0 && frames >= options.frames) ||

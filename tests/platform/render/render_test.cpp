@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -222,7 +223,7 @@ TEST_F(WindowTest, MeshBuffersAreMadeOnceAndFreedWithTheirMesh) {
     EXPECT_EQ(renderer_->cached_meshes(), meshes);     // the old one's buffers are gone
 }
 
-TEST(WindowCommand, WritesAScreenshotOfTheLevelAndRejectsABadSize) {
+TEST(WindowCommand, WritesAScreenshotRunsSilentWithoutASoundDeviceAndRejectsABadSize) {
     test::XvfbDisplay display;
     test::TempDir dir;
     const std::string png = (dir.path() / "shot.png").string();
@@ -238,6 +239,18 @@ TEST(WindowCommand, WritesAScreenshotOfTheLevelAndRejectsABadSize) {
     for (int y = 1; y < h; ++y) distinct_rows += data[y * w * 3 + 1] != data[(y - 1) * w * 3 + 1];
     stbi_image_free(data);
     EXPECT_GT(distinct_rows, 10);  // a picture, not a cleared screen
+
+    // No sound device: the game runs silent and says so once.
+    std::string said;
+    if (FILE* pipe = popen(("ALSOFT_DRIVERS=no-such-driver " + base +
+                            "--size 320x240 --frames 20 --screenshot " + png + " 2>/dev/null").c_str(), "r")) {
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe)) said += chunk;
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    const std::string notice = "no audio device: the game runs silent\n";
+    ASSERT_NE(said.find(notice), std::string::npos) << said;
+    EXPECT_EQ(said.find(notice, said.find(notice) + 1), std::string::npos) << said;
 
     const int bad = std::system((base + "--size 12xfoo --screenshot " + png + " 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(bad), 2);
