@@ -4,9 +4,46 @@
 
 #include <GLFW/glfw3.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GRIDBLADE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRIDBLADE_ASAN 1
+#endif
+#endif
+
+#ifdef GRIDBLADE_ASAN
+#include <dlfcn.h>
+#include <link.h>
+
+// The GL driver, the X libraries and the GL dispatch keep a few allocations
+// for the life of the process (and the driver is unloaded at exit, leaving
+// them unnamed). Under the leak checker the libraries are kept loaded and
+// their allocations are not counted as leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri\nleak:libgallium\nleak:libGLX_mesa\nleak:libEGL_mesa\nleak:libLLVM\n"
+           "leak:libX11\nleak:libxcb\nleak:libglfw\nleak:libglapi\nleak:libGLdispatch\nleak:libdrm\n"
+           "leak:libGLESv2\nleak:libGLX\nleak:libEGL\nleak:libgbm\nleak:libexpat\n";
+}
+#endif
+
 namespace gb::window {
 
 namespace {
+
+#ifdef GRIDBLADE_ASAN
+// Keeps every library loaded now (the GL driver among them) loaded until exit.
+void keep_libraries_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_libraries_loaded() {}
+#endif
 
 int g_open_windows = 0;
 std::string g_last_error;
@@ -44,6 +81,7 @@ Window::Window(const WindowOptions& options) {
     windowed_width_ = options.width;
     windowed_height_ = options.height;
     glfwMakeContextCurrent(window_);
+    keep_libraries_loaded();
     set_vsync(options.vsync);
     glfwSetWindowUserPointer(window_, this);
     glfwSetKeyCallback(window_, on_key);
