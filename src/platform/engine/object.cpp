@@ -78,6 +78,7 @@ void Object::update_world_transform() const {
         world_transform_.scale = scale(up.scale, local_scale_);
     }
     transform_stale_ = false;
+    ++transform_version_;
 }
 
 void Object::transform_changed() {

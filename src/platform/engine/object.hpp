@@ -83,6 +83,12 @@ public:
     Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
     Vec3 transform_point(const Vec3& local) const;
     Vec3 inverse_transform_point(const Vec3& world) const;
+    // Changes whenever the world transform may have changed: what is worked
+    // out from it (a volume's world box) can be kept while this stays.
+    std::uint64_t transform_version() const {
+        world_transform();
+        return transform_version_;
+    }
 
     // Components.
     template <class T, class... Args>
@@ -154,6 +160,7 @@ private:
     Vec3 local_scale_{1, 1, 1};
     mutable WorldTransform world_transform_;
     mutable bool transform_stale_ = true;
+    mutable std::uint64_t transform_version_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = true;
     bool removed_ = false;
