@@ -194,9 +194,10 @@ std::vector<LevelProblem> check_arena_checkpoints(const LevelManager& descriptio
     }
     for (std::size_t j = 0; j < border.size() && j < description.serializedBorder.size(); ++j) {
         const SerializableBorder& segment = description.serializedBorder[j];
+        // Only a gap in the rim lets the hero out of the field and back in
+        // elsewhere; a door in it leads out only.
         const bool open = segment.myWallMaterial == SerializableBorder::WallMaterial::None ||
-                          segment.myWallTyp == SerializableBorder::WallTyp::None ||
-                          (segment.myWallTyp == SerializableBorder::WallTyp::Door && !segment.Exit);
+                          segment.myWallTyp == SerializableBorder::WallTyp::None;
         if (!open) continue;
         const auto cell = cell_at(border[j], half * 1.05f);
         if (cell && is_arena(*cell) && !served(*cell, border[j]))

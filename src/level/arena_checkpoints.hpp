@@ -15,8 +15,8 @@ namespace gb {
 
 // Problems of `scene` (stored as `scene_file`) for the level `description`
 // built on the playing field `field`: each way into an arena (from a
-// neighbouring cell through a gap or a door, or through an open border
-// segment) that has no checkpoint inside the arena near it, naming the cell.
+// neighbouring cell through a gap or a door, or through a gap in the
+// border) that has no checkpoint inside the arena near it, naming the cell.
 std::vector<LevelProblem> check_arena_checkpoints(const LevelManager& description,
                                                   const Template& field, const SceneSpec& scene,
                                                   const std::string& scene_file);
