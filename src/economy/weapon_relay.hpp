@@ -2,8 +2,9 @@
 // Sits on the hero beside its character: links the character to the
 // FindPlayerScript of the object tagged "Inventory" when it starts (so the
 // screens can reach it), and hands the stats of the sword and shield placed
-// in its hands to the character: the sword's damage is the strike's damage,
-// the shield's defense is the share of a blocked hit it stops (percent).
+// in its hands to the character: the sword's damage and stamina cost are the
+// strike's, the shield's defense is the share of a blocked hit it stops
+// (percent) and its stamina cost that of a block.
 
 #include <cstdint>
 
