@@ -64,7 +64,7 @@ TEST(LevelRules, EveryWayIntoAnArenaWithoutACheckpointIsNamed) {
     // Level1.2: arenas in cells 2 and 6; doors 1-2, 2-6 and 6-10, an open side 5-6.
     ContentCopy content;
     drop_objects(content, "Level1.2", [](const nlohmann::json& object) {
-        const std::string name = object["name"];
+        const std::string name = object.value("name", "");
         return name.rfind("Checkpoint", 0) == 0;  // every arena checkpoint; the start one stays
     });
     const Result r = content.validate("Level1.2");
@@ -86,7 +86,7 @@ TEST(LevelRules, ACheckpointOutsideTheArenaDoesNotCount) {
     nlohmann::json json = content.read(file);
     int moved = 0;
     for (auto& object : json["objects"]) {
-        if (!object.contains("position") || object["name"].get<std::string>().rfind("Checkpoint", 0))
+        if (!object.contains("position") || object.value("name", "").rfind("Checkpoint", 0))
             continue;
         // Cell 6 lies north of cell 2 (z grows northward); its checkpoints by
         // that door stand just north of the wall line, which is at z = 16 - 24.
