@@ -104,6 +104,7 @@ public:
 
     void check_spawner(const SerializableNode& node, int n, const std::string& at) {
         need_template(at + ".UseEnemySpawner", "Spawner/Spawner" + std::to_string(n));
+        check_spawner_number(at + ".UseEnemySpawner", "Spawner/Spawner" + std::to_string(n), n);
         if (node.WavesLengthIndex < 0) problem(at + ".WavesLengthIndex", "is negative");
         if (node.WavesLengthIndex > 0 && node.serializedSpawner.empty()) {
             problem(at + ".serializedSpawner",
@@ -118,6 +119,37 @@ public:
         }
         if (node.BossUse && in_table(node.bossEnemyName)) {
             need_template(at + ".bossEnemyName", "AI/" + to_text(node.bossEnemyName));
+        }
+    }
+
+    // The arena placed for cell n reads the cell record its template names,
+    // which must therefore be n.
+    void check_spawner_number(const std::string& field, const std::string& path, int n) {
+        std::shared_ptr<const Template> spawner;
+        try {
+            spawner = content_.load_template(path);
+        } catch (const LoadError&) {
+            return;  // reported as not loading
+        }
+        if (!spawner) return;
+        bool found = false;
+        std::int64_t number = 0;  // the field's default
+        for (const ObjectSpec* spec = &spawner->root; spec && !found;
+             spec = spec->placed ? &spec->placed->root : nullptr) {
+            for (const auto& component : spec->components) {
+                if (component.type != "Spawner") continue;
+                found = true;
+                const auto value = component.settings.find("SpawnerNumber");
+                if (value != component.settings.end() && value->is_number_integer())
+                    number = value->get<std::int64_t>();
+            }
+        }
+        if (!found) {
+            problem(field, "the template '" + path + "' has no Spawner component");
+        } else if (number != n) {
+            problem(field, "the template '" + path + "' carries SpawnerNumber " +
+                               std::to_string(number) + ": its arena would read the record of cell " +
+                               std::to_string(number));
         }
     }
 
