@@ -2,7 +2,10 @@
 
 #include <set>
 
+#include "economy/progress_keys.hpp"
+#include "level/arena_checkpoints.hpp"
 #include "level/level_description.hpp"
+#include "level/level_scenes.hpp"
 #include "level/load_level_manager.hpp"
 #include "level/wall_spawner.hpp"
 #include "platform/engine/errors.hpp"
@@ -175,6 +178,33 @@ private:
     std::set<std::string> checked_;
 };
 
+// The level's scene: that it loads, and that a hero who dies in an arena comes back inside it.
+void check_scene(ContentLibrary& content, std::string_view level_name,
+                 const LevelManager& description, std::vector<LevelProblem>& problems) {
+    const std::string scene_name = level_scene_file(level_name, content.root());
+    const std::string scene_file = "scenes/" + scene_name + ".json";
+    std::shared_ptr<const SceneSpec> scene;
+    try {
+        scene = content.load_scene(scene_name);
+    } catch (const LoadError& e) {
+        problems.push_back({scene_file, "", e.what()});
+        return;
+    }
+    if (!scene) {
+        problems.push_back({scene_file, "", "the level scene is missing"});
+        return;
+    }
+    std::shared_ptr<const Template> field;
+    try {
+        field = content.load_template(kPlayingFieldPath);
+    } catch (const LoadError&) {
+        return;  // reported with the templates the level needs
+    }
+    if (!field) return;
+    for (auto& problem : check_arena_checkpoints(description, *field, *scene, scene_file))
+        problems.push_back(std::move(problem));
+}
+
 }  // namespace
 
 std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view level_name) {
@@ -191,6 +221,15 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     if (!tmpl) {
         checker.problem("", "no level description is stored for '" + std::string(level_name) + "'");
         return checker.problems;
+    }
+    if (tmpl->root.name != level_name) {
+        // The loader names the placed description after the template's own
+        // name, and the spawner's rules for Level1.1 and Level1.2 look for
+        // "<level>(Clone)".
+        checker.problem("name", "is \"" + tmpl->root.name + "\"; it must be \"" +
+                                    std::string(level_name) +
+                                    "\", the name of its template path, or the level is placed as \"" +
+                                    tmpl->root.name + "(Clone)\"");
     }
     if (tmpl->root.tag != kLevelManagerTag) {
         checker.problem("tag", "is \"" + tmpl->root.tag +
@@ -229,6 +268,7 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     }
     checker.check_border(description.serializedBorder);
     checker.need_template("", std::string(kPlayingFieldPath));
+    if (keys::is_level_name(level_name)) check_scene(content, level_name, description, checker.problems);
     return checker.problems;
 }
 

@@ -598,9 +598,12 @@ TEST(ValidateCommand, TheLevelsSceneMustLoad) {
     ContentCopy copy;
     copy.save();
     const std::string root = copy.root().string();
-    // Without a scene of its own the level opens the shared one: still fine.
+    // Without a scene of its own the level opens the shared one, which has
+    // no checkpoints by the level's arenas.
     std::filesystem::remove(copy.root() / "scenes/Level1.2.json");
-    EXPECT_EQ(validate({"--level", kLevel, "--content", root}).code, 0);
+    const Result shared = validate({"--level", kLevel, "--content", root});
+    EXPECT_EQ(shared.code, 1);
+    EXPECT_EQ(shared.out.rfind("scenes/Level.json: the arena in cell 2 ", 0), 0u) << shared.out;
 
     std::filesystem::remove(copy.root() / "scenes/Level.json");
     Result r = validate({"--level", kLevel, "--content", root});
