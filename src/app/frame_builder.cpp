@@ -109,49 +109,68 @@ glm::mat4 FrameBuilder::pose_of(const Object& object, const FigureState& state, 
     return m;
 }
 
-void FrameBuilder::add_figure(Object& object, FigureState& state, render::DrawList& list, double now) {
+// The figure's parts are laid out for the box the content sizes characters
+// by (0.9 wide, 1.9 high: the hands, helm and armor pieces of the hero are
+// placed for it), then scaled to the character's own box.
+static constexpr float kFigureWidth = 0.9f;
+static constexpr float kFigureHeight = 1.9f;
+static const glm::vec3 kRightShoulder{0.46f, 1.45f, 0};
+static const glm::vec3 kLeftShoulder{-0.46f, 1.45f, 0};
+
+glm::mat4 FrameBuilder::figure_frame(const Object& object, const FigureState& state, double now) const {
     const BoxShape* body = object.get_component<BoxShape>();
     const glm::vec3 size = body ? to_glm(body->size) : glm::vec3{0.8f, 1.8f, 0.8f};
+    const float w = std::max(size.x, size.z);
+    return glm::scale(pose_of(object, state, now), {w / kFigureWidth, size.y / kFigureHeight, w / kFigureWidth});
+}
+
+// Turns about a pivot of the figure's own space.
+static glm::mat4 turned_about(const glm::vec3& pivot, float degrees) {
+    glm::mat4 m = glm::translate(glm::mat4(1), pivot);
+    m = glm::rotate(m, glm::radians(degrees), glm::vec3{1, 0, 0});
+    return glm::translate(m, -pivot);
+}
+
+void FrameBuilder::add_figure(Object& object, FigureState& state, render::DrawList& list, double now) {
+    const BoxShape* body = object.get_component<BoxShape>();
     glm::vec4 colour = body ? to_glm(body->colour) : glm::vec4{0.5f, 0.5f, 0.5f, 1};
     if (const MeshView* view = object.get_component<MeshView>()) colour *= to_glm(view->colour);
     const auto* hero = object.get_component<HeroCharacter>();
     const auto* enemy = object.get_component<EnemyCharacter>();
+    const glm::mat4 frame = figure_frame(object, state, now);
 
     const float flash = now < state.flash_until ? 0.75f : 0.0f;
-    const float h = size.y;  // parts are laid out for a figure 1 high, then scaled
-    const float w = std::max(size.x, size.z);
-    glm::mat4 frame = glm::scale(pose_of(object, state, now), {w / 0.9f, h, w / 0.9f});
-
     const float stride = std::sin(state.walked * 2.8f) * 35.0f * state.stride;
     const glm::vec4 legs = flashed(shade(colour, 0.55f), flash);
     const glm::vec4 torso = flashed(colour, flash);
     const glm::vec4 skin = flashed(hero ? glm::vec4{0.93f, 0.78f, 0.62f, 1}
                                         : glm::vec4(glm::mix(glm::vec3(colour), glm::vec3{0.9f, 0.95f, 0.7f}, 0.35f), 1),
                                    flash);
-    list.boxes.push_back({limb(frame, {0.13f, 0.46f, 0}, stride, 0.46f, {0.16f, 0, 0.2f}), legs});
-    list.boxes.push_back({limb(frame, {-0.13f, 0.46f, 0}, -stride, 0.46f, {0.16f, 0, 0.2f}), legs});
-    list.boxes.push_back({part(frame, {0, 0.64f, 0}, {0.5f, 0.36f, 0.3f}), torso});
-    list.boxes.push_back({part(frame, {0, 0.89f, 0}, {0.28f, 0.2f, 0.26f}), skin});
-    // A helmet band or a brow, so the facing reads from behind the camera.
-    list.boxes.push_back({part(frame, {0, 0.96f, 0.02f}, {0.3f, 0.06f, 0.28f}), shade(torso, 0.7f)});
-    list.boxes.push_back({part(frame, {0, 0.88f, 0.13f}, {0.2f, 0.04f, 0.02f}), glm::vec4{0.1f, 0.1f, 0.1f, 1}});
-
+    list.boxes.push_back({limb(frame, {0.2f, 0.88f, 0}, stride, 0.88f, {0.26f, 0, 0.3f}), legs});
+    list.boxes.push_back({limb(frame, {-0.2f, 0.88f, 0}, -stride, 0.88f, {0.26f, 0, 0.3f}), legs});
+    list.boxes.push_back({part(frame, {0, 1.18f, 0}, {0.72f, 0.66f, 0.42f}), torso});
+    list.boxes.push_back({part(frame, {0, 0.9f, 0}, {0.74f, 0.1f, 0.44f}), shade(torso, 0.6f)});  // belt
+    list.boxes.push_back({part(frame, {0, 1.68f, 0}, {0.4f, 0.36f, 0.38f}), skin});
+    // Eyes, so that the facing reads.
+    list.boxes.push_back({part(frame, {0.09f, 1.72f, 0.19f}, {0.07f, 0.05f, 0.02f}), glm::vec4{0.1f, 0.1f, 0.1f, 1}});
+    list.boxes.push_back({part(frame, {-0.09f, 1.72f, 0.19f}, {0.07f, 0.05f, 0.02f}), glm::vec4{0.1f, 0.1f, 0.1f, 1}});
     // Arms: the right one swings with a strike, the left one holds the shield up while blocking.
-    const float swing_t = state.swing_started >= 0 ? static_cast<float>((now - state.swing_started) / kSwingSeconds) : 2;
-    const float swing = swing_t < 1 ? std::sin(swing_t * 3.14159f) : 0;
-    const bool blocking = hero && hero->blocking;
-    list.boxes.push_back({limb(frame, {0.31f, 0.8f, 0}, -20 - 90 * swing - stride * 0.5f, 0.34f, {0.12f, 0, 0.14f}), torso});
-    list.boxes.push_back({limb(frame, {-0.31f, 0.8f, 0}, blocking ? -75.0f : -15 + stride * 0.5f, 0.34f, {0.12f, 0, 0.14f}), torso});
+    const float arm_rest = -10 - stride * 0.4f;
+    list.boxes.push_back({limb(frame * turned_about(kRightShoulder, state.swing_degrees),
+                               kRightShoulder, -arm_rest, 0.52f, {0.17f, 0, 0.2f}), torso});
+    list.boxes.push_back({limb(frame * turned_about(kLeftShoulder, state.block_degrees), kLeftShoulder, arm_rest, 0.52f,
+                               {0.17f, 0, 0.2f}), torso});
 
     if (enemy) {
         // Enemies carry their own plain sword and shield.
-        glm::mat4 hand = glm::translate(frame, {0.33f, 0.8f, 0});
-        hand = glm::rotate(hand, glm::radians(-20 - 90 * swing), glm::vec3{1, 0, 0});
-        hand = glm::translate(hand, {0, -0.32f, 0});
-        list.boxes.push_back({part(hand, {0, 0, 0.22f}, {0.05f, 0.04f, 0.5f}), glm::vec4{0.75f, 0.76f, 0.8f, 1}});
-        list.boxes.push_back({part(frame, {-0.38f, 0.55f, 0.12f}, {0.06f, 0.36f, 0.3f}), shade(colour, 0.45f)});
+        const glm::mat4 hand = frame * turned_about(kRightShoulder, state.swing_degrees);
+        list.boxes.push_back({part(hand, {0.5f, 0.98f, 0.45f}, {0.08f, 0.06f, 0.95f}), glm::vec4{0.75f, 0.76f, 0.8f, 1}});
+        list.boxes.push_back({part(hand, {0.5f, 0.98f, 0.0f}, {0.1f, 0.1f, 0.18f}), glm::vec4{0.35f, 0.25f, 0.15f, 1}});
+        list.boxes.push_back({part(frame * turned_about(kLeftShoulder, state.block_degrees), {-0.6f, 1.0f, 0.2f},
+                                   {0.1f, 0.7f, 0.55f}), shade(colour, 0.45f)});
     }
-    list.shadows.push_back({to_glm(object.position()), 0.55f * w + 0.2f, 0.5f});
+    const float w = glm::length(glm::vec3(frame[0]));
+    list.shadows.push_back({to_glm(object.position()), 0.6f * w * kFigureWidth + 0.2f, 0.5f});
 }
 
 void FrameBuilder::build(World& world, render::DrawList& list) {
@@ -210,13 +229,17 @@ void FrameBuilder::build(World& world, render::DrawList& list) {
             cues_.push_back({"step_" + std::to_string(frame_ % 3), object->position(), true});
         }
         state.strikes = strikes;
+        const float swing_t = state.swing_started >= 0 ? static_cast<float>((now - state.swing_started) / kSwingSeconds) : 2;
+        state.swing_degrees = swing_t < 1 ? -100.0f * std::sin(swing_t * 3.14159f) : 0.0f;
+        state.block_degrees = hero && hero->blocking ? -70.0f : 0.0f;
         state.last_position = position;
         state.frame_seen = frame_;
         add_figure(*object, state, list, now);
-        carried[object] = pose_of(*object, state, now) *
-                          glm::inverse(glm::translate(glm::mat4(1), position) *
-                                       glm::mat4_cast(glm::quat(object->rotation().w, object->rotation().x,
-                                                                object->rotation().y, object->rotation().z)));
+        // Carried pieces: from the plain pose of the figure to the drawn one.
+        const glm::mat4 plain = glm::inverse(
+            glm::translate(glm::mat4(1), position) *
+            glm::mat4_cast(glm::quat(object->rotation().w, object->rotation().x, object->rotation().y, object->rotation().z)));
+        carried[object] = pose_of(*object, state, now) * plain;
         figure_states[object] = &state;
     }
 
@@ -229,13 +252,27 @@ void FrameBuilder::build(World& world, render::DrawList& list) {
                 list.meshes.push_back({view->shared_mesh(), world_matrix(*object), to_glm(view->colour)});
             continue;
         }
-        // Pieces a figure carries move with its fall.
+        // Pieces a figure carries move with its fall; what its hands hold moves
+        // with their arms, and armor sits on the slimmer figure.
         glm::mat4 carry(1);
-        for (const Object* up = object->parent(); up; up = up->parent()) {
-            if (auto it = carried.find(up); it != carried.end()) {
-                carry = it->second;
-                break;
-            }
+        bool armor = false;
+        for (const Object* below = object, *up = object->parent(); up; below = up, up = up->parent()) {
+            auto it = carried.find(up);
+            if (it == carried.end()) continue;
+            const FigureState& state = *figure_states.at(up);
+            const glm::vec3 k = glm::vec3(glm::length(glm::vec3(figure_frame(*up, state, now)[0])),
+                                          glm::length(glm::vec3(figure_frame(*up, state, now)[1])), 1);
+            const glm::mat4 own = glm::scale(glm::mat4(1), k);  // figure space to the character's scale
+            const glm::mat4 plain_to_figure = glm::inverse(own);
+            glm::mat4 hand(1);
+            if (below->name() == "SwordHand") hand = own * turned_about(kRightShoulder, state.swing_degrees) * plain_to_figure;
+            if (below->name() == "ShieldHand") hand = own * turned_about(kLeftShoulder, state.block_degrees) * plain_to_figure;
+            armor = below->name() == "Armor";
+            const Quat r = up->rotation();
+            const glm::mat4 pose = glm::translate(glm::mat4(1), to_glm(up->position())) *
+                                   glm::mat4_cast(glm::quat(r.w, r.x, r.y, r.z));
+            carry = it->second * pose * hand * glm::inverse(pose);
+            break;
         }
         const bool marker = object->compare_tag("DoorExitImage");
         const bool pickup = object->get_component<Pickup>() != nullptr;
@@ -250,7 +287,8 @@ void FrameBuilder::build(World& world, render::DrawList& list) {
             list.shadows.push_back({{at.x, at.y - (marker ? 5.0f : 0.0f), at.z}, 0.6f, 0.3f});
         }
         for (const LookBox& look : boxes) {
-            const glm::mat4 model = carry * motion * box_matrix(look.box);
+            glm::mat4 model = carry * motion * box_matrix(look.box);
+            if (armor) model = model * glm::scale(glm::mat4(1), {0.55f, 1, 0.55f});
             glm::vec4 colour = to_glm(look.colour);
             if (marker) {
                 list.glow_boxes.push_back({model, {glm::vec3(colour) * 1.15f, 0.85f}});

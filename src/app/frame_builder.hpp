@@ -39,6 +39,8 @@ public:
         double died_at = -1;
         int strikes = 0;
         double swing_started = -1;
+        float swing_degrees = 0;  // the sword arm's turn this frame
+        float block_degrees = 0;  // the shield arm's
         std::uint64_t frame_seen = 0;
     };
     const FigureState* figure(std::uint64_t serial) const;
@@ -58,6 +60,7 @@ private:
     void burst(const glm::vec3& at, const glm::vec4& colour, int count, float speed, float gravity,
                double now);
     glm::mat4 pose_of(const Object& figure_root, const FigureState& state, double now) const;
+    glm::mat4 figure_frame(const Object& figure_root, const FigureState& state, double now) const;
 
     std::unordered_map<std::uint64_t, FigureState> figures_;
     std::vector<Spark> sparks_;

@@ -167,7 +167,7 @@ TEST_F(WindowTest, TheLevelShowsTheHeroAtTheCentreTheWallsWhereTheyStandAndTheGr
     EXPECT_GE(matching * 10, sampled * 7) << matching << " of " << sampled << " wall tops match";
 
     // The ground in front of the hero: green.
-    const auto ground = picture.project({h.x, h.y + 0.05f, h.z + 3});
+    const auto ground = picture.project({h.x, h.y + 0.05f, h.z + 7});
     ASSERT_TRUE(ground);
     const Rgb g = picture.at(ground->x, ground->y);
     EXPECT_GT(g.g, g.r);
