@@ -35,7 +35,9 @@ LOOKS = {
 }
 
 # Single plans changed after balance runs: level name -> fields to replace.
-TUNING = {}
+# World 3's fifth arena and fourth wave would both come at level 19; the
+# fourth wave waits until level 21.
+TUNING = {"Level3.19": {"waves": 3}, "Level3.20": {"waves": 3}}
 
 
 def lerp(a, b, t):

@@ -58,10 +58,19 @@ std::vector<std::string> shipped_levels() {
     return names;
 }
 
+// The seeds every level is played with.
+std::vector<std::string> sweep_seeds() {
+#ifdef GRIDBLADE_SWEEP_ONE_SEED
+    return {"1"};
+#else
+    return {"1", "2", "3"};
+#endif
+}
+
 class EveryLevel : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
-    for (const char* seed : {"1", "2", "3"}) {
+TEST_P(EveryLevel, ReachesTheGoal) {
+    for (const std::string& seed : sweep_seeds()) {
         const PlayRun r = play({"--level", GetParam(), "--autopilot", "--seed", seed});
         EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
         EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos);
@@ -72,7 +81,7 @@ TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
 // Killed once in every arena, after walking to its middle (past the door
 // that closes behind it), the hero still comes back into each and finishes.
 TEST_P(EveryLevel, ComesBackIntoEveryArenaAfterADeathThere) {
-    for (const char* seed : {"1", "2", "3"}) {
+    for (const std::string& seed : sweep_seeds()) {
         const PlayRun r =
             play({"--level", GetParam(), "--autopilot", "--die-once-per-arena", "--seed", seed});
         EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
