@@ -49,7 +49,13 @@ std::filesystem::path player_store_file(const std::string& data_dir_flag) {
                                                : std::filesystem::path(data_dir_flag));
 }
 
-std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
+std::unique_ptr<FolderLock> lock_player_folder(const std::string& data_dir_flag,
+                                               std::string& problem) {
+    return FolderLock::acquire(player_store_file(data_dir_flag).parent_path(), problem);
+}
+
+std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
+                                               std::ostream& problems) {
     return SqliteStore::open(
         player_store_file(data_dir_flag),
         [&problems](const std::string& message) { problems << message << "\n"; });
@@ -79,9 +85,16 @@ Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
     world_->random().seed(seed_);
 }
 
+bool Session::close() {
+    if (!saved_) {
+        world_.reset();  // destruction hooks write progress back before the store closes
+        saved_ = store_->flush();
+    }
+    return *saved_;
+}
+
 Session::~Session() {
-    world_.reset();  // destruction hooks write progress back before the store closes
-    store_->flush();
+    close();
 }
 
 }  // namespace gb::app

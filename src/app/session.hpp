@@ -11,6 +11,8 @@
 #include "platform/engine/registry.hpp"
 #include "platform/engine/store.hpp"
 #include "platform/engine/world.hpp"
+#include "platform/sqlite/folder_lock.hpp"
+#include "platform/sqlite/sqlite_store.hpp"
 
 namespace gb::app {
 
@@ -23,14 +25,24 @@ std::filesystem::path content_root(const std::string& from_flag);
 
 // The saved progress store of the player: SQLite under --data-dir or the
 // user's data folder. Problems (a file moved aside) go to `problems`.
-std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems);
+std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
+                                               std::ostream& problems);
 std::filesystem::path player_store_file(const std::string& data_dir_flag);
+// Holds the player's saved progress folder for this process (see
+// FolderLock); nullptr, with the reason in `problem`, when another gridblade
+// holds it. Take it before opening the store and keep it while the store lives.
+std::unique_ptr<FolderLock> lock_player_folder(const std::string& data_dir_flag,
+                                               std::string& problem);
 
 class Session {
 public:
     Session(std::filesystem::path content, std::unique_ptr<Store> store,
             std::optional<std::uint64_t> seed);
     ~Session();
+
+    // Ends the run: destruction hooks write progress back, then the store is
+    // flushed. False when the store could not save (it has reported what).
+    bool close();
 
     World& world() { return *world_; }
     Store& store() { return *store_; }
@@ -43,6 +55,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<World> world_;
     std::uint64_t seed_;
+    std::optional<bool> saved_;  // set by close()
 };
 
 }  // namespace gb::app
