@@ -18,7 +18,11 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
             << "\n";
         return 1;
     }
-    std::size_t problems = 0;
+    // Entries under resources/ that cannot even be listed (a symlink loop).
+    std::vector<std::string> unlisted;
+    content.template_paths(&unlisted);
+    for (const auto& problem : unlisted) out << problem << "\n";
+    std::size_t problems = unlisted.size();
     for (const auto& level : levels) {
         auto found = check_level(content, level);
         if (keys::is_level_name(level)) {

@@ -407,8 +407,7 @@ std::vector<std::string> ContentLibrary::template_paths(
     const fs::path folder = root_ / "resources";
     auto note = [&](const fs::path& entry, const std::error_code& ec) {
         if (!problems) return;
-        std::error_code relative_ec;
-        const fs::path shown = fs::path("resources") / fs::relative(entry, folder, relative_ec);
+        const fs::path shown = fs::path("resources") / entry.lexically_relative(folder);
         problems->push_back(shown.generic_string() + ": cannot be listed (" + ec.message() + ")");
     };
     std::error_code ec;
@@ -427,13 +426,9 @@ std::vector<std::string> ContentLibrary::template_paths(
         if (entry_ec) {
             note(entry, entry_ec);
         } else if (regular && entry.extension() == ".json") {
-            fs::path relative = fs::relative(entry, folder, entry_ec);
-            if (entry_ec) {
-                note(entry, entry_ec);
-            } else {
-                relative.replace_extension();
-                out.push_back(relative.generic_string());
-            }
+            fs::path relative = entry.lexically_relative(folder);
+            relative.replace_extension();
+            out.push_back(relative.generic_string());
         }
         it.increment(ec);
         if (ec) {
