@@ -4,6 +4,7 @@
 #include "app/arena_script.hpp"
 #include "app/autopilot.hpp"
 #include "app/commands.hpp"
+#include "app/player_store.hpp"
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/timeline.hpp"
@@ -123,6 +124,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) {
         autopilot = std::make_unique<Autopilot>(world);
+        autopilot->die_once_per_arena = options.die_once_per_arena;
         world.add_input_system([&autopilot](World&) { autopilot->step(); });
     }
     if (options.hero_health > 0) {

@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "app/commands.hpp"
+#include "app/player_store.hpp"
 #include "app/session.hpp"
 #include "economy/progress_keys.hpp"
 

@@ -11,8 +11,6 @@
 #include "platform/engine/registry.hpp"
 #include "platform/engine/store.hpp"
 #include "platform/engine/world.hpp"
-#include "platform/sqlite/folder_lock.hpp"
-#include "platform/sqlite/sqlite_store.hpp"
 
 namespace gb::app {
 
@@ -23,16 +21,9 @@ void register_all_components(ComponentRegistry& registry);
 // program was built with.
 std::filesystem::path content_root(const std::string& from_flag);
 
-// The saved progress store of the player: SQLite under --data-dir or the
-// user's data folder. Problems (a file moved aside) go to `problems`.
-std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
-                                               std::ostream& problems);
+// The player's saved progress file: under --data-dir or the user's data
+// folder. Opening it and holding its folder: app/player_store.hpp.
 std::filesystem::path player_store_file(const std::string& data_dir_flag);
-// Holds the player's saved progress folder for this process (see
-// FolderLock); nullptr, with the reason in `problem`, when another gridblade
-// holds it. Take it before opening the store and keep it while the store lives.
-std::unique_ptr<FolderLock> lock_player_folder(const std::string& data_dir_flag,
-                                               std::string& problem);
 
 class Session {
 public:

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "economy/delete_all_prefs.hpp"
 #include "economy/economy.hpp"
 #include "economy/score_manager.hpp"
 #include "platform/character/character.hpp"
@@ -146,6 +151,68 @@ TEST_F(HealthItemsTest, PickupsGiveCoinsAndPotionsOnce) {
     EXPECT_EQ(HealthUse::healthScore, 3);
     EXPECT_FALSE(item_ref);
 }
+
+TEST_F(HealthItemsTest, AWipeThenASceneChangeKeepsOnlyWhatTheHoldersWriteBack) {
+    // A fresh install: every holder starts from its default.
+    hero();
+    potions();
+    world->create_object("Score").add_component<ScoreManager>();
+    frames(2);
+    store.set_string("LevelName", "Level1.3");
+    store.set_int("level1:2", 1);
+    store.set_int("WeaponAktivInt", 1);
+    store.set_int("SwordCost3", 0);
+
+    world->create_object("Wipe").add_component<DeleteAllPrefs>().call("Delete");
+    EXPECT_TRUE(store.entries().empty());
+
+    test::write_file(dir.path() / "scenes" / "Empty.json", R"({"objects": []})");
+    ASSERT_TRUE(world->load_scene_now("Empty"));
+    // Leaving the scene destroyed the holders, which wrote their values from memory.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : store.entries()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"HeroHealth", "HeroStamina", "Score", "healthScore"}));
+    EXPECT_EQ(store.get_int("Score"), 150);
+    EXPECT_EQ(store.get_int("healthScore"), 2);
+    EXPECT_FLOAT_EQ(store.get_float("HeroHealth"), 100);
+    EXPECT_FLOAT_EQ(store.get_float("HeroStamina"), 300);
+    EXPECT_FALSE(store.has_key("LevelName"));
+    EXPECT_EQ(store.get_int("level1:2"), 0);
+}
+
+struct FloatTextCase {
+    float value;
+    const char* text;
+};
+
+TEST(FloatText, ShowsTheShortestGeneralForm) {
+    const FloatTextCase cases[] = {
+        {100, "100"},           {305, "305"},         {312.5f, "312.5"},
+        {1234567, "1234567"},   {0.1f, "0.1"},        {-2.25f, "-2.25"},
+        {1e10f, "1e+10"},       {0, "0"},             {-0.0f, "-0"},
+        {1e-5f, "1e-05"},       {0.001f, "0.001"},    {123456789.0f, "123456792"},
+        {3.4028235e38f, "3.4028235e+38"},             {1.5e-7f, "1.5e-07"},
+        {16777216, "16777216"}, {0.3f, "0.3"},        {2.5e6f, "2500000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
+}
+
+#if defined(__cpp_lib_to_chars)
+// Where the standard library has it, the result is exactly std::to_chars's.
+TEST(FloatText, MatchesTheStandardShortestFormOverManyFloats) {
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 50000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        ASSERT_EQ(float_text(value), std::string(buffer, end)) << bits;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace gb

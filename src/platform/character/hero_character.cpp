@@ -40,9 +40,12 @@ void HeroCharacter::fields(FieldVisitor& v) {
 }
 
 void HeroCharacter::start() {
-    world().clock().set_time_scale(timeScale);
     weapon_raise_ = WeaponRaise();
     weapon_raise_.start();
+}
+
+void HeroCharacter::late_update() {
+    world().clock().set_controller_time_scale(timeScale);
 }
 
 void HeroCharacter::WeaponUp() {

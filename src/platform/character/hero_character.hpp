@@ -11,9 +11,9 @@
 // controller, has the controller's "Spawn" called after the respawn delay
 // (or "ResetScene" when the controller has no hero template).
 //
-// The game clock: the hero writes its time scale into the clock when it
-// starts, and at no other time, so a stop of the clock (the goal) holds
-// until the next hero starts.
+// The game clock: the hero writes its time scale into the clock at every
+// late step, so a stop of the clock (the goal) holds only while no hero runs;
+// a scene without a hero starts with the last time scale a hero wrote.
 
 #include "platform/character/damageable.hpp"
 #include "platform/engine/component.hpp"
@@ -56,6 +56,7 @@ public:
     void fields(FieldVisitor& v) override;
     void start() override;
     void fixed_update() override;
+    void late_update() override;
 
     // Clears the drop-weapon flag and raises the weapon again (also by name, "WeaponUp").
     void WeaponUp();
