@@ -136,7 +136,7 @@ TEST(BadBytes, InvalidUtf8InASavedNameReachesTimelineAndTraceAsReplacement) {
     std::ifstream in(trace);
     int lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
-        EXPECT_NO_THROW((void)nlohmann::json::parse(line)) << line;
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
     }
     EXPECT_GE(lines, 2);
 }
