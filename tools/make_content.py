@@ -15,6 +15,7 @@ east quarter, fences run along the south west quarter.
 """
 import json
 
+import make_destructibles
 from content_json import dumps
 import pathlib
 
@@ -133,8 +134,8 @@ FENCES = {
 }
 
 
-def group(name, parts, offset):
-    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}]}
+def group(name, parts, offset, extras=()):
+    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}, *extras]}
 
 
 def spawner(n):
@@ -207,13 +208,17 @@ def hero():
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
         ],
         "children": [
-            box("Sword", (0.12, 0.12, 1.2), at=(0.55, 1.0, 0.5), colour="#d0d4dc", solid=False),
+            # The blade's volume reaches what a swing strikes (the hero arms it during a swing).
+            {"name": "Sword", "tag": "Weapon", "position": [0.55, 1.0, 0.5], "components": [
+                {"type": "BoxShape", "size": [0.12, 0.12, 1.2], "center": [0, 0.06, 0], "colour": "#d0d4dc"},
+                {"type": "BoxVolume", "trigger": True, "size": [0.9, 1.6, 1.8], "center": [-0.35, -0.3, 0.5]}]},
             box("Shield", (0.15, 0.9, 0.7), at=(-0.55, 0.7, 0.2), colour="#8a5a2b", solid=False),
         ],
     }
 
 
 def main():
+    make_destructibles.main()
     for material in MATERIAL_COLOURS:
         write(f"Wall/{material}/Wall", wall(material))
         write(f"Wall/{material}/Door", door(material))
@@ -221,7 +226,7 @@ def main():
     for name, parts in OBSTACLES.items():
         write(f"Obstacles/{name}", {"name": name, "children": parts})
     for name, parts in PROPS.items():
-        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5)))
+        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5), make_destructibles.props()))
     for name, parts in FENCES.items():
         write(f"Fence/{name}", group(name, parts, (-4.5, 0, -4.5)))
     for n in range(12):
