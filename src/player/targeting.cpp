@@ -17,7 +17,7 @@ void CameraRotate::update() {
 }
 
 void CameraRotate::FindClosestEnemy() {
-    find_closest_enemy(world(), object().position(), gos, closest);
+    find_closest_enemy(world(), object().position(), gos, closest, search_);
 }
 
 void CameraRotate::RotateToEnemy() {
@@ -35,7 +35,7 @@ void myLockOn::update() {
 }
 
 void myLockOn::FindClosestEnemy() {
-    find_closest_enemy(world(), object().position(), gos, closest);
+    find_closest_enemy(world(), object().position(), gos, closest, search_);
 }
 
 void AutoRotator::fields(FieldVisitor& v) {

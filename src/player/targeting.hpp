@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/component.hpp"
+#include "platform/character/turning.hpp"
 #include "platform/engine/ref.hpp"
 
 namespace gb {
@@ -27,6 +28,9 @@ public:
 
     void FindClosestEnemy();
     void RotateToEnemy();
+
+private:
+    EnemySearchMemo search_;
 };
 
 class myLockOn : public Component {
@@ -37,6 +41,9 @@ public:
 
     void update() override;
     void FindClosestEnemy();
+
+private:
+    EnemySearchMemo search_;
 };
 
 class AutoRotator : public Component {

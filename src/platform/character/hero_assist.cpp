@@ -39,7 +39,7 @@ void HeroCharacter::assist_start() {
 }
 
 void HeroCharacter::FindClosestEnemy() {
-    find_closest_enemy(world(), object().position(), gos, closest);
+    find_closest_enemy(world(), object().position(), gos, closest, search_);
     // A target that is gone or dying (retagged) ends the fighting stance. A
     // hero that never had a target keeps its stance: defending with no enemy
     // in sight still raises the shield.

@@ -21,6 +21,7 @@
 // until the next hero starts.
 
 #include "platform/character/damageable.hpp"
+#include "platform/character/turning.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/object.hpp"
@@ -128,6 +129,7 @@ private:
     std::int64_t attack_frame_ = -1;  // the frame the last attack began in
     Ref<FollowCamera> camera_;
     bool had_target_ = false;
+    EnemySearchMemo search_;
     Vec2 move_input_;
     float current_speed_ = 0;
 };

@@ -20,10 +20,6 @@ void RigidBody::fields(FieldVisitor& v) {
     field(v, "useGravity", useGravity);
 }
 
-void RigidBody::awake() {
-    floor_ = object().position().y;
-}
-
 void RigidBody::add_force(const Vec3& force) {
     force_ += force;
     resting_ = false;
@@ -48,7 +44,7 @@ void RigidBody::fixed_update() {
 
     Object& o = object();
     Vec3 p = o.position() + velocity * dt;
-    float floor = floor_;
+    float floor = 0;
     if (const Ground* ground = world().find_service<Ground>()) {
         if (auto height = ground->height_at(p.x, p.z)) floor = *height;
     }

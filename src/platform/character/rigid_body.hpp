@@ -1,7 +1,7 @@
 #pragma once
 // A body that forces move: thrown items. It falls under gravity, slows by
 // drag and comes to rest on the ground (the level's ground mesh, else the
-// height it started at). Forces and torques added with add_force and
+// plane at height 0). Forces and torques added with add_force and
 // add_torque act for one fixed step (continuous force: the change of
 // velocity is force / mass times the step).
 
@@ -22,7 +22,6 @@ public:
     Vec3 angularVelocity;  // radians per second about the world axes
 
     void fields(FieldVisitor& v) override;
-    void awake() override;
     void fixed_update() override;
 
     void add_force(const Vec3& force);
@@ -32,7 +31,6 @@ public:
 private:
     Vec3 force_;
     Vec3 torque_;
-    float floor_ = 0;
     bool resting_ = false;
 };
 

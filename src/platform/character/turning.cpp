@@ -52,25 +52,31 @@ float yaw_of(const Vec3& direction) {
     return std::atan2(direction.x, direction.z) / kDegToRad;
 }
 
-template <class Handle>
-void find_closest_enemy(World& world, const Vec3& from, std::vector<Handle>& gos,
-                        Handle& closest) {
+void find_closest_enemy(World& world, const Vec3& from, std::vector<Ref<Object>>& gos,
+                        Ref<Object>& closest, EnemySearchMemo& memo) {
     const std::vector<Object*> found = world.find_all_with_tag("Enemy");
-    gos.clear();
-    gos.reserve(found.size());
+    // gos and memo.seen run side by side; a handle is made only where the
+    // object at that place in the list changed.
+    if (memo.seen.size() != gos.size()) memo.seen.assign(gos.size(), {nullptr, 0});
+    gos.resize(found.size());
+    memo.seen.resize(found.size(), {nullptr, 0});
     float best = std::numeric_limits<float>::infinity();
-    for (Object* enemy : found) {
-        gos.push_back(enemy->ref());
+    Object* nearest = nullptr;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Object* enemy = found[i];
+        auto& seen = memo.seen[i];
+        if (seen.first != enemy || seen.second != enemy->serial()) {
+            gos[i] = enemy->ref();
+            seen = {enemy, enemy->serial()};
+        }
         const Vec3 d = enemy->position() - from;
         const float squared = dot(d, d);
         if (squared < best) {
             best = squared;
-            closest = enemy->ref();
+            nearest = enemy;
         }
     }
+    if (nearest && closest.weak().lock().get() != nearest) closest = nearest->ref();
 }
-
-template void find_closest_enemy<Ref<Object>>(World&, const Vec3&, std::vector<Ref<Object>>&,
-                                              Ref<Object>&);
 
 }  // namespace gb
