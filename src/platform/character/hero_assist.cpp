@@ -80,13 +80,17 @@ void HeroCharacter::CloseApp() {
 }
 
 void HeroCharacter::late_update() {
-    if (dead_) return;
-    CloseApp();
-    if (locked) {
-        LockPlayer();
-    } else {
-        assist_input();
+    // The package's input step, then its time-scale step.
+    if (!dead_) {
+        CloseApp();
+        if (locked) {
+            LockPlayer();
+        } else {
+            assist_input();
+        }
     }
+    world().clock().set_controller_time_scale(timeScale);
+    if (dead_) return;
     FindClosestEnemy();
     if (RotateToEnemy) {
         if (Object* target = closest.get()) RotateTo(target->position());

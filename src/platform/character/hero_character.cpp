@@ -43,7 +43,6 @@ void HeroCharacter::fields(FieldVisitor& v) {
 }
 
 void HeroCharacter::start() {
-    world().clock().set_time_scale(timeScale);
     assist_start();
     weapon_raise_ = WeaponRaise();
     weapon_raise_.start();

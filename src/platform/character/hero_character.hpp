@@ -16,9 +16,9 @@
 // and fights in strafing stance, with the camera locked on it; the on-screen
 // control sets "UIAttack" (an enemy near) and "UINonAttack" switch.
 //
-// The game clock: the hero writes its time scale into the clock when it
-// starts, and at no other time, so a stop of the clock (the goal) holds
-// until the next hero starts.
+// The game clock: the hero writes its time scale into the clock at every
+// late step, so a stop of the clock (the goal) holds only while no hero runs;
+// a scene without a hero starts with the last time scale a hero wrote.
 
 #include "platform/character/damageable.hpp"
 #include "platform/character/turning.hpp"

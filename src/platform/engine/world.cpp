@@ -482,6 +482,7 @@ bool World::change_scene(std::string_view name) {
     }
     compact();
     removals_.clear();
+    clock_.begin_scene();
     scene_name_ = std::string(name);
     TreeBuilder builder(*this);
     try {

@@ -201,6 +201,8 @@ TEST_F(HeroTest, DeathOutsideAnArenaBringsANewHeroToTheCheckpoint) {
     step(15);
     EXPECT_EQ(ads, 1);
     EXPECT_EQ(fader().trigger_count("FadeIn"), 0);
+    EXPECT_TRUE(world.service<Audio>().played().empty());  // no arena: no spawn sound
+    EXPECT_EQ(world.find("Emitter(Clone)"), nullptr);
     HeroCharacter* second = hero();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(&second->object(), &first);
@@ -215,12 +217,22 @@ TEST_F(HeroTest, DeathOutsideAnArenaBringsANewHeroToTheCheckpoint) {
 
 TEST_F(HeroTest, DeathInAnArenaResetsItAndPlaysASpawnSound) {
     open(json{{"removeBody", true}});
-    controller().ActiveCheckpoint = world.find("Checkpoint")->ref();
+    int ads = 0;
+    GameController::request_interstitial = [&](World&) { ++ads; };
+    Object& checkpoint = *world.find("Checkpoint");
+    checkpoint.set_rotation(Quat::from_euler({0, 120, 0}));
+    controller().ActiveCheckpoint = checkpoint.ref();
     controller().ActiveSpawner = world.find("Arena")->get_component<Listener>()->ref();
     Ref<Object> first = hero()->object().ref();
     hero()->take_damage(500, nullptr);
     step(60);
+    EXPECT_EQ(ads, 1);
     EXPECT_EQ(fader().trigger_count("FadeIn"), 1);
+    // The spawn sound comes from an emitter standing where the hero comes back.
+    const Object* emitter = world.find("Emitter(Clone)");
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_LT(length(emitter->position() - checkpoint.position()), 1e-5f);
+    EXPECT_LT(length(emitter->forward() - checkpoint.forward()), 1e-5f);
     EXPECT_NE(std::find(Listener::heard.begin(), Listener::heard.end(), "Restart"),
               Listener::heard.end());
     ASSERT_FALSE(world.service<Audio>().played().empty());
@@ -269,13 +281,41 @@ TEST_F(HeroTest, TheWeaponIsRaisedWhenTheHeroStartsAndOnRequest) {
     EXPECT_TRUE(h.pickUpEquipment);
 }
 
-TEST_F(HeroTest, TheHeroStartsTheClockAgain) {
-    world.clock().set_time_scale(0);  // the goal stopped it in the last level
+TEST_F(HeroTest, TheRunningHeroWritesItsTimeScaleEveryFrame) {
     open(json::object());
+    // A stop made during the frame (the goal) lasts until the hero's late step.
+    world.clock().set_time_scale(0);
+    step(1);
     EXPECT_EQ(world.clock().time_scale(), 1.0f);
+
+    // Without a running hero the stop holds.
+    hero()->set_enabled(false);
     world.clock().set_time_scale(0);
     step(5);
-    EXPECT_EQ(world.clock().time_scale(), 0.0f);  // only a starting hero writes it
+    EXPECT_EQ(world.clock().time_scale(), 0.0f);
+}
+
+TEST_F(HeroTest, ASceneWithoutAHeroStartsWithTheLastTimeScaleAHeroWrote) {
+    fixture.write_scene("Menu", {{"objects", {{{"name", "Panel"}}}}});
+    // Before any hero ran, a scene starts at 1, whatever the clock was left at.
+    world.clock().set_time_scale(0);
+    ASSERT_TRUE(world.load_scene_now("Menu"));
+    EXPECT_EQ(world.clock().time_scale(), 1.0f);
+
+    fixture.write_template("Heroes/Slow", {{"tag", "Player"},
+                                           {"components",
+                                            {{{"type", "Body"}},
+                                             {{"type", "SphereVolume"}, {"radius", 0.5}},
+                                             {{"type", "HeroCharacter"}, {"timeScale", 0.5}}}}});
+    world.place("Heroes/Slow", Pose{});
+    step(2);
+    EXPECT_EQ(world.clock().time_scale(), 0.5f);
+    world.clock().set_time_scale(0);  // the goal, just before the scene changes
+    ASSERT_TRUE(world.load_scene_now("Menu"));
+    EXPECT_EQ(world.clock().time_scale(), 0.5f);
+    const double before = world.time();
+    step(5);
+    EXPECT_GT(world.time(), before);
 }
 
 }  // namespace
