@@ -41,6 +41,8 @@ public:
     void on_trigger_enter(Collider& other) override;
 
     void AddParticle(const Vec3& position);
+    // Broken by a weapon; it is gone at the end of the frame.
+    bool broken() const { return broken_; }
 
 private:
     void destruct();
