@@ -17,6 +17,7 @@ import json
 
 import make_destructibles
 from content_json import dumps
+from make_equipment import enemy_hand, hero_equipment
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "content/resources"
@@ -178,6 +179,7 @@ ENEMIES = {
 
 def enemy(name):
     width, height, colour, health, score, speed, damage = ENEMIES[name]
+    weapon, hand = enemy_hand(name, width)
     return {
         "name": name,
         "tag": "Enemy",
@@ -187,13 +189,16 @@ def enemy(name):
             {"type": "SphereVolume", "radius": width / 2, "center": [0, width / 2, 0]},
             {"type": "EnemyCharacter", "health": health, "scoreValue": score, "moveSpeed": speed,
              "attackDamage": damage, "deathSounds": ["enemy_death_1", "enemy_death_2"]},
+            weapon,
         ],
+        "children": [hand],
     }
 
 
 def hero():
     """The hero the game controller places: body, health and stamina, the
-    battle music it carries, the bought maxima it takes on."""
+    battle music it carries, the bought maxima it takes on, its equipment."""
+    equipment, holders = hero_equipment()
     return {
         "name": "Hero",
         "tag": "Player",
@@ -206,14 +211,9 @@ def hero():
             {"type": "PlayerMovement"},
             {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
+            *equipment,
         ],
-        "children": [
-            # The blade's volume reaches what a swing strikes (the hero arms it during a swing).
-            {"name": "Sword", "tag": "Weapon", "position": [0.55, 1.0, 0.5], "components": [
-                {"type": "BoxShape", "size": [0.12, 0.12, 1.2], "center": [0, 0.06, 0], "colour": "#d0d4dc"},
-                {"type": "BoxVolume", "trigger": True, "size": [0.9, 1.6, 1.8], "center": [-0.35, -0.3, 0.5]}]},
-            box("Shield", (0.15, 0.9, 0.7), at=(-0.55, 0.7, 0.2), colour="#8a5a2b", solid=False),
-        ],
+        "children": holders,
     }
 
 
