@@ -9,6 +9,7 @@
 #include "platform/character/hero_character.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/input/input.hpp"
+#include "player/health_items.hpp"
 
 namespace gb::app {
 
@@ -208,6 +209,24 @@ void Autopilot::step() {
     Input& input = world_.service<Input>();
     Object* hero = world_.find_with_tag("Player");
     HeroCharacter* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
+    if (die_once_per_arena && character) {
+        GameController* controller = GameController::instance(world_);
+        Component* arena = controller ? controller->ActiveSpawner.get() : nullptr;
+        if (arena && !died_in_.count(arena->object().name())) {
+            if (character->dead()) {
+                died_in_.insert(arena->object().name());
+            } else {
+                // Walk to the middle of the arena, past any door closer, and
+                // let its enemies win this time.
+                best_progress_time_ = world_.time();
+                Input& input = world_.service<Input>();
+                input.release("RB");
+                input.release("LB");
+                walk_toward(*hero, arena->object().position(), 0.3f);
+                return;
+            }
+        }
+    }
     if (!character || character->dead() || stuck_) {
         input.set_axis("Horizontal", 0);
         input.set_axis("Vertical", 0);
@@ -218,8 +237,9 @@ void Autopilot::step() {
     const double now = world_.time();
     if (character->health < last_health_) hit_until_ = now + 0.8;
     last_health_ = character->health;
-    // The potion button on screen.
-    if (character->health < character->maxHealth * 0.35f) {
+    // The potion button on screen, pressed only while the count shows a potion:
+    // pressed with none left it would only bring up the notice again each frame.
+    if (character->health < character->maxHealth * 0.35f && HealthUse::healthScore > 0) {
         if (Object* potions = world_.find("Potions");
             potions && potions->get_component("HealthUse")) {
             potions->get_component("HealthUse")->call("UseHealth");
