@@ -16,6 +16,7 @@ import pathlib
 
 import level_curve
 import make_areal
+import make_hud
 from content_json import dumps
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
@@ -286,7 +287,7 @@ def scene_objects(exits, checkpoints=(), world=1):
         })
         objects.append({"name": f"ExitMarker{i}", "tag": "DoorExitImage", "position": [x, 5, z], "components": [
             {"type": "BoxShape", "size": [1.2, 1.2, 1.2], "center": [0, 0, 0], "colour": "#3fe05a"}]})
-    return objects
+    return make_hud.add_to_scene(objects)
 
 
 for _name, _world, _arguments in level_curve.generated():
