@@ -36,8 +36,8 @@ LOOKS = {
 
 # Single plans changed after balance runs: level name -> fields to replace.
 # World 3's fifth arena and fourth wave would both come at level 19; the
-# fourth wave waits until level 21.
-TUNING = {"Level3.19": {"waves": 3}, "Level3.20": {"waves": 3}}
+# fourth wave waits until level 23.
+TUNING = {f"Level3.{n}": {"waves": 3} for n in (19, 20, 21, 22)}
 
 
 def lerp(a, b, t):
@@ -167,7 +167,7 @@ def layout(name, world, compact):
         boss = None
         boss_wave = 0
         if has_boss:
-            waves = max(2, waves)
+            waves = max(2, waves - 1)  # the boss stands in for a wave
             boss = compact["boss"] if i == len(arena_cells) - 1 else max(KINDS[top + 1], "E7", key=KINDS.index)
             boss_wave = rng.randint(1, waves - 1)  # a boss in the last wave could be skipped by a quick win
         arenas[cell] = (waves, kinds, boss, boss_wave)
