@@ -93,7 +93,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CLI::App* progress_cmd = app.add_subcommand("progress", "Inspect and edit the saved progress");
     progress_cmd->add_option("--data-dir", progress.data_dir, "Folder of the saved progress");
     progress_cmd->require_subcommand(1);
-    progress_cmd->add_subcommand("show", "List every saved key, its kind and value");
+    CLI::App* show_cmd =
+        progress_cmd->add_subcommand("show", "List every saved key, its kind and value");
     CLI::App* get_cmd = progress_cmd->add_subcommand("get", "Print the value of one key");
     get_cmd->add_option("key", progress.key, "Key")->required();
     CLI::App* set_cmd = progress_cmd->add_subcommand("set", "Write one key and save at once");
@@ -104,6 +105,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     set_cmd->add_option("value", progress.value, "Value")->required();
     CLI::App* reset_cmd = progress_cmd->add_subcommand("reset", "Delete all saved progress");
     reset_cmd->add_flag("--yes", progress.yes, "Confirm the deletion");
+    // "progress set Score int 5 --data-dir D": an option of "progress" may
+    // also come after its action.
+    for (CLI::App* action : {show_cmd, get_cmd, set_cmd, reset_cmd}) action->fallthrough();
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

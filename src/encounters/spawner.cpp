@@ -22,6 +22,7 @@ void Spawner::fields(FieldVisitor& v) {
     field(v, "startWait", startWait);
     field(v, "spawnWait", spawnWait);
     field(v, "waveWait", waveWait);
+    field(v, "invokeWait", invokeWait);
     field(v, "SpawnParticle", SpawnParticle);
     field(v, "myColliders", myColliders);
     field(v, "BattleImage", BattleImage);
@@ -270,8 +271,11 @@ void Spawner::Restart() {
         EnemyCount = Waves[0];
     }
     DestroyAllObjects();
-    restartRoutine_ = Example();
-    restartRoutine_.start();
+    // Every restart starts a routine of its own; one still waiting from an
+    // earlier restart runs on to its end.
+    std::erase_if(restartRoutines_, [](const Routine& r) { return r.finished(); });
+    restartRoutines_.push_back(Example());
+    restartRoutines_.back().start();
     if (ScreenText* text = WavesText.get()) {
         show_waves(1);
         text->hide();

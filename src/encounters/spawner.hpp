@@ -85,7 +85,7 @@ private:
     Music& music() const;
 
     bool set_up_before_ = false;
-    Routine restartRoutine_;
+    std::vector<Routine> restartRoutines_;
 };
 
 }  // namespace gb

@@ -1,7 +1,7 @@
 #include "player/health_items.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <charconv>
 
 #include "economy/progress_keys.hpp"
 #include "platform/character/hero_character.hpp"
@@ -11,9 +11,10 @@
 namespace gb {
 
 std::string float_text(float value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    // The shortest text that reads back as the same float: 100, 312.5, 1234567.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 HealthUse::HealthUse() {

@@ -135,6 +135,20 @@ TEST(ProgressCommand, SetGetShowAndReset) {
     EXPECT_NE(gone.err.find("'Score' is not set"), std::string::npos);
 }
 
+TEST(ProgressCommand, TheDataFolderMayFollowTheAction) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    EXPECT_EQ(gridblade({"progress", "set", "Score", "int", "5", "--data-dir", dir}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "get", "Score", "--data-dir", dir}).out, "5\n");
+    EXPECT_EQ(gridblade({"progress", "--data-dir", dir, "get", "Score"}).out, "5\n");
+    EXPECT_NE(gridblade({"progress", "show", "--data-dir", dir}).out.find("Score"),
+              std::string::npos);
+    EXPECT_EQ(gridblade({"progress", "reset", "--data-dir", dir, "--yes"}).code, 0);
+    EXPECT_EQ(gridblade({"progress", "get", "Score", "--data-dir", dir}).code, 1);
+    // An option nobody has is still refused.
+    EXPECT_EQ(gridblade({"progress", "get", "Score", "--nope", dir}).code, 2);
+}
+
 TEST(ProgressCommand, BadValuesAreRefusedAndChangeNothing) {
     test::TempDir data;
     const std::string dir = data.path().string();

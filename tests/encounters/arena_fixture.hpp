@@ -124,6 +124,7 @@ protected:
                                    {"startWait", start_wait},
                                    {"spawnWait", spawn_wait},
                                    {"waveWait", wave_wait},
+                                   {"invokeWait", invoke_wait},
                                    {"myColliders", {"."}},
                                    {"BattleImage", "Marker"}}}},
                                 {"children",
@@ -193,6 +194,7 @@ protected:
     float start_wait = 1;
     float spawn_wait = 0.5f;
     float wave_wait = 1;
+    float invoke_wait = 1;
     ContentFixture fixture{arena_registry()};
     World& world = fixture.world();
     std::vector<Object*> spawners;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "economy/delete_all_prefs.hpp"
 #include "economy/economy.hpp"
 #include "economy/score_manager.hpp"
 #include "platform/character/character.hpp"
@@ -145,6 +146,49 @@ TEST_F(HealthItemsTest, PickupsGiveCoinsAndPotionsOnce) {
     EXPECT_EQ(ScoreManager::score, 160);
     EXPECT_EQ(HealthUse::healthScore, 3);
     EXPECT_FALSE(item_ref);
+}
+
+TEST_F(HealthItemsTest, AWipeThenASceneChangeKeepsOnlyWhatTheHoldersWriteBack) {
+    // A fresh install: every holder starts from its default.
+    hero();
+    potions();
+    world->create_object("Score").add_component<ScoreManager>();
+    frames(2);
+    store.set_string("LevelName", "Level1.3");
+    store.set_int("level1:2", 1);
+    store.set_int("WeaponAktivInt", 1);
+    store.set_int("SwordCost3", 0);
+
+    world->create_object("Wipe").add_component<DeleteAllPrefs>().call("Delete");
+    EXPECT_TRUE(store.entries().empty());
+
+    test::write_file(dir.path() / "scenes" / "Empty.json", R"({"objects": []})");
+    ASSERT_TRUE(world->load_scene_now("Empty"));
+    // Leaving the scene destroyed the holders, which wrote their values from memory.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : store.entries()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"HeroHealth", "HeroStamina", "Score", "healthScore"}));
+    EXPECT_EQ(store.get_int("Score"), 150);
+    EXPECT_EQ(store.get_int("healthScore"), 2);
+    EXPECT_FLOAT_EQ(store.get_float("HeroHealth"), 100);
+    EXPECT_FLOAT_EQ(store.get_float("HeroStamina"), 300);
+    EXPECT_FALSE(store.has_key("LevelName"));
+    EXPECT_EQ(store.get_int("level1:2"), 0);
+}
+
+struct FloatTextCase {
+    float value;
+    const char* text;
+};
+
+TEST(FloatText, ShowsTheShortestGeneralForm) {
+    const FloatTextCase cases[] = {
+        {100, "100"},           {305, "305"},         {312.5f, "312.5"},
+        {1234567, "1234567"},   {0.1f, "0.1"},        {-2.25f, "-2.25"},
+        {1e10f, "1e+10"},       {0, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
 }
 
 }  // namespace

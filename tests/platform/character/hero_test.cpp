@@ -201,6 +201,8 @@ TEST_F(HeroTest, DeathOutsideAnArenaBringsANewHeroToTheCheckpoint) {
     step(15);
     EXPECT_EQ(ads, 1);
     EXPECT_EQ(fader().trigger_count("FadeIn"), 0);
+    EXPECT_TRUE(world.service<Audio>().played().empty());  // no arena: no spawn sound
+    EXPECT_EQ(world.find("Emitter(Clone)"), nullptr);
     HeroCharacter* second = hero();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(&second->object(), &first);
@@ -215,12 +217,22 @@ TEST_F(HeroTest, DeathOutsideAnArenaBringsANewHeroToTheCheckpoint) {
 
 TEST_F(HeroTest, DeathInAnArenaResetsItAndPlaysASpawnSound) {
     open(json{{"removeBody", true}});
-    controller().ActiveCheckpoint = world.find("Checkpoint")->ref();
+    int ads = 0;
+    GameController::request_interstitial = [&](World&) { ++ads; };
+    Object& checkpoint = *world.find("Checkpoint");
+    checkpoint.set_rotation(Quat::from_euler({0, 120, 0}));
+    controller().ActiveCheckpoint = checkpoint.ref();
     controller().ActiveSpawner = world.find("Arena")->get_component<Listener>()->ref();
     Ref<Object> first = hero()->object().ref();
     hero()->take_damage(500, nullptr);
     step(60);
+    EXPECT_EQ(ads, 1);
     EXPECT_EQ(fader().trigger_count("FadeIn"), 1);
+    // The spawn sound comes from an emitter standing where the hero comes back.
+    const Object* emitter = world.find("Emitter(Clone)");
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_LT(length(emitter->position() - checkpoint.position()), 1e-5f);
+    EXPECT_LT(length(emitter->forward() - checkpoint.forward()), 1e-5f);
     EXPECT_NE(std::find(Listener::heard.begin(), Listener::heard.end(), "Restart"),
               Listener::heard.end());
     ASSERT_FALSE(world.service<Audio>().played().empty());
