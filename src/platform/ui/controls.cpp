@@ -104,7 +104,10 @@ RectTransform* PointerReceiver::rect() const {
 
 void Image::fields(FieldVisitor& v) {
     field(v, "color", color);
-    field(v, "sprite", sprite);
+    if (v.enter("sprite")) {
+        v.sprite_name(sprite);
+        v.leave();
+    }
     field(v, "blocksPointer", blocksPointer);
 }
 

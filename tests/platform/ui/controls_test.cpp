@@ -214,6 +214,7 @@ TEST(PlatformRequests, OnlyPlainWebAddressesAreHandedToTheSystem) {
 
 TEST(UiContent, ControlsAndTheirCallsAreReadFromAScene) {
     ContentFixture fixture(ui_registry());
+    write_file(fixture.root() / "sprites" / "button.png", "a picture");
     fixture.write_scene("Menu", {{"objects", nlohmann::json::array({
         {{"name", "Target"}, {"components", {{{"type", "Recorder"}}}}},
         {{"name", "Canvas"},
