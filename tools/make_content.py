@@ -16,6 +16,7 @@ east quarter, fences run along the south west quarter.
 import json
 
 from content_json import dumps
+from make_equipment import enemy_hand, hero_equipment
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "content/resources"
@@ -177,6 +178,7 @@ ENEMIES = {
 
 def enemy(name):
     width, height, colour, health, score, speed, damage = ENEMIES[name]
+    weapon, hand = enemy_hand(name, width)
     return {
         "name": name,
         "tag": "Enemy",
@@ -186,13 +188,16 @@ def enemy(name):
             {"type": "SphereVolume", "radius": width / 2, "center": [0, width / 2, 0]},
             {"type": "EnemyCharacter", "health": health, "scoreValue": score, "moveSpeed": speed,
              "attackDamage": damage, "deathSounds": ["enemy_death_1", "enemy_death_2"]},
+            weapon,
         ],
+        "children": [hand],
     }
 
 
 def hero():
     """The hero the game controller places: body, health and stamina, the
-    battle music it carries, the bought maxima it takes on."""
+    battle music it carries, the bought maxima it takes on, its equipment."""
+    equipment, holders = hero_equipment()
     return {
         "name": "Hero",
         "tag": "Player",
@@ -205,11 +210,9 @@ def hero():
             {"type": "PlayerMovement"},
             {"type": "Music", "stings": ["battle_sting_1", "battle_sting_2", "battle_sting_3"],
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
+            *equipment,
         ],
-        "children": [
-            box("Sword", (0.12, 0.12, 1.2), at=(0.55, 1.0, 0.5), colour="#d0d4dc", solid=False),
-            box("Shield", (0.15, 0.9, 0.7), at=(-0.55, 0.7, 0.2), colour="#8a5a2b", solid=False),
-        ],
+        "children": holders,
     }
 
 

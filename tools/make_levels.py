@@ -230,6 +230,8 @@ def scene_objects(exits, checkpoints=()):
         {"name": "HeroSpawn", "position": [hero_x, 0, hero_z]},
         checkpoint("StartCheckpoint", (hero_x, 0, hero_z)),
         {"name": "LockLevel", "components": [{"type": "LockLevel"}]},
+        # The armor catalogue the hero's armor reads (make_equipment.py).
+        {"template": "Armor/GameManager"},
         {"name": "Camera", "position": [hero_x, 8, hero_z - 9], "components": [{"type": "FollowCamera"}]},
         {"name": "ExitMenuPanel", "components": [{"type": "ScreenText", "text": "Level complete"}]},
         {"name": "Potions", "components": [{"type": "ScreenText"},

@@ -9,6 +9,7 @@
 #include "platform/character/hero_character.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/input/input.hpp"
+#include "player/health_items.hpp"
 
 namespace gb::app {
 
@@ -218,8 +219,9 @@ void Autopilot::step() {
     const double now = world_.time();
     if (character->health < last_health_) hit_until_ = now + 0.8;
     last_health_ = character->health;
-    // The potion button on screen.
-    if (character->health < character->maxHealth * 0.35f) {
+    // The potion button on screen, pressed only while the count shows a potion:
+    // pressed with none left it would only bring up the notice again each frame.
+    if (character->health < character->maxHealth * 0.35f && HealthUse::healthScore > 0) {
         if (Object* potions = world_.find("Potions");
             potions && potions->get_component("HealthUse")) {
             potions->get_component("HealthUse")->call("UseHealth");

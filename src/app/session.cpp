@@ -13,9 +13,7 @@
 #include "platform/character/game_controller.hpp"
 #include "platform/engine/engine_components.hpp"
 #include "platform/mesh/mesh_components.hpp"
-#include "platform/sqlite/data_dir.hpp"
 #include "platform/ui/ui_components.hpp"
-#include "platform/sqlite/sqlite_store.hpp"
 #include "player/player.hpp"
 #include "progression/progression.hpp"
 #include "shell/shell.hpp"
@@ -44,17 +42,6 @@ std::filesystem::path content_root(const std::string& from_flag) {
     if (!from_flag.empty()) return from_flag;
     if (const char* env = std::getenv("GRIDBLADE_CONTENT"); env && *env) return env;
     return GRIDBLADE_CONTENT_DIR;
-}
-
-std::filesystem::path player_store_file(const std::string& data_dir_flag) {
-    return progress_file(data_dir_flag.empty() ? default_data_dir()
-                                               : std::filesystem::path(data_dir_flag));
-}
-
-std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
-    return SqliteStore::open(
-        player_store_file(data_dir_flag),
-        [&problems](const std::string& message) { problems << message << "\n"; });
 }
 
 Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,

@@ -1,7 +1,9 @@
 #include "player/health_items.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "economy/progress_keys.hpp"
 #include "platform/character/hero_character.hpp"
@@ -11,10 +13,49 @@
 namespace gb {
 
 std::string float_text(float value) {
-    // The shortest text that reads back as the same float: 100, 312.5, 1234567.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    // The shortest digits that read back as the same float, then fixed or
+    // scientific notation, whichever is shorter (fixed on a tie): 100, 312.5,
+    // 1234567, 1e+10. (Written out because the browser build's library has
+    // no floating-point to_chars.)
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[48];
+    for (int precision = 0; precision <= 9; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", precision, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value) break;
+    }
+    const std::string sci(buffer);  // [-]d.ddde[+-]xx
+    const bool negative = sci[0] == '-';
+    const std::size_t e_at = sci.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e_at; ++i) {
+        if (sci[i] != '.') digits += sci[i];
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int exponent = std::atoi(sci.c_str() + e_at + 1);
+    const std::string sign = negative ? "-" : "";
+    if (digits == "0") return sign + "0";
+
+    char exp_text[16];
+    std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    const std::string scientific =
+        sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + exp_text;
+
+    std::string fixed;
+    const int point = exponent + 1;  // digits before the decimal point
+    if (point <= 0) {
+        fixed = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        // A whole number: its exact digits, as the standard form writes them.
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
+        fixed = whole;
+    } else {
+        fixed = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                digits.substr(static_cast<std::size_t>(point));
+    }
+    fixed = sign + fixed;
+    return fixed.size() <= scientific.size() ? fixed : scientific;
 }
 
 HealthUse::HealthUse() {

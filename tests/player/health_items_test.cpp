@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 #include "economy/delete_all_prefs.hpp"
 #include "economy/economy.hpp"
 #include "economy/score_manager.hpp"
@@ -186,10 +190,29 @@ TEST(FloatText, ShowsTheShortestGeneralForm) {
     const FloatTextCase cases[] = {
         {100, "100"},           {305, "305"},         {312.5f, "312.5"},
         {1234567, "1234567"},   {0.1f, "0.1"},        {-2.25f, "-2.25"},
-        {1e10f, "1e+10"},       {0, "0"},
+        {1e10f, "1e+10"},       {0, "0"},             {-0.0f, "-0"},
+        {1e-5f, "1e-05"},       {0.001f, "0.001"},    {123456789.0f, "123456792"},
+        {3.4028235e38f, "3.4028235e+38"},             {1.5e-7f, "1.5e-07"},
+        {16777216, "16777216"}, {0.3f, "0.3"},        {2.5e6f, "2500000"},
     };
     for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
 }
+
+#if defined(__cpp_lib_to_chars)
+// Where the standard library has it, the result is exactly std::to_chars's.
+TEST(FloatText, MatchesTheStandardShortestFormOverManyFloats) {
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 50000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        ASSERT_EQ(float_text(value), std::string(buffer, end)) << bits;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace gb
