@@ -14,6 +14,7 @@ import collections
 import pathlib
 
 import make_areal
+import make_level_ui
 from content_json import dumps
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
@@ -276,3 +277,4 @@ if __name__ == "__main__":
         print(f"wrote {name} and its scene")
     # Levels without a scene of their own open the shared layout, which has no exit door.
     (CONTENT / "scenes/Level.json").write_text(dumps({"objects": scene_objects([])}))
+    make_level_ui.write_all()  # the exit menu, escape menu and frame rate cap of every level scene

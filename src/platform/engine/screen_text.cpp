@@ -33,12 +33,22 @@ void ScreenText::set_text(std::string text) {
     if (active_and_enabled()) tell("text");
 }
 
+// A caption of a button or a text on a panel comes and goes with its panel,
+// which the timeline tells on its own; every other text tells its showing.
+bool ScreenText::tells_showing() const {
+    if (object().get_component("Button")) return false;
+    for (const Object* o = &object(); o; o = o->parent()) {
+        if (o->get_component("Panel")) return false;
+    }
+    return true;
+}
+
 void ScreenText::on_enable() {
-    tell("text shown");
+    if (tells_showing()) tell("text shown");
 }
 
 void ScreenText::on_disable() {
-    if (attached() && !object().removed()) tell("text hidden");
+    if (attached() && !object().removed() && tells_showing()) tell("text hidden");
 }
 
 void ScreenText::tell(const char* what) {

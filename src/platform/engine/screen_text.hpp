@@ -52,6 +52,7 @@ public:
     void on_disable() override;
 
 private:
+    bool tells_showing() const;
     void tell(const char* what);
     std::string text_;
 };

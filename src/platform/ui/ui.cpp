@@ -208,9 +208,12 @@ void Ui::route(const QueuedPointer& event) {
 
 void Ui::begin_frame() {
     for (auto& [code, k] : keys_) {
-        k.before = k.held;
-        k.held = k.written || k.pressed_between;
-        k.pressed_between = false;
+        const bool before = k.held;
+        // A press and release between two frames still shows for one frame.
+        k.held = k.written || k.went_down;
+        k.down = k.went_down;
+        k.up = before && !k.held;
+        k.went_down = false;
     }
     if (queue_.empty()) return;
     const std::vector<QueuedPointer> events = std::move(queue_);
@@ -223,8 +226,8 @@ void Ui::begin_frame() {
 
 void Ui::press_key(std::int32_t code) {
     Key& k = keys_[code];
+    if (!k.written) k.went_down = true;  // a key held down (auto-repeat) goes down once
     k.written = true;
-    k.pressed_between = true;
 }
 
 void Ui::release_key(std::int32_t code) {
@@ -238,12 +241,12 @@ bool Ui::key(std::int32_t code) const {
 
 bool Ui::key_down(std::int32_t code) const {
     auto it = keys_.find(code);
-    return it != keys_.end() && it->second.held && !it->second.before;
+    return it != keys_.end() && it->second.down;
 }
 
 bool Ui::key_up(std::int32_t code) const {
     auto it = keys_.find(code);
-    return it != keys_.end() && !it->second.held && it->second.before;
+    return it != keys_.end() && it->second.up;
 }
 
 void Ui::set_cursor_visible(bool visible) {

@@ -155,7 +155,9 @@ private:
         Vec2 position;
     };
     struct Key {
-        bool written = false, held = false, before = false, pressed_between = false;
+        bool written = false;    // as the writer left it
+        bool went_down = false;  // pressed since the last frame
+        bool held = false, down = false, up = false;  // this frame
     };
 
     void add_canvas(Canvas& canvas);
