@@ -9,6 +9,7 @@
 // behind the hero is a wall.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     float cell = 1.0f;         // planning grid resolution, world units
     float stuck_seconds = 30;  // no progress toward any target for this long: give up
+    // Let the hero be killed once in every arena before fighting it, so that
+    // every way back into every arena after a death is tried.
+    bool die_once_per_arena = false;
 
 private:
     struct Grid {
@@ -52,6 +56,7 @@ private:
     double best_progress_time_ = 0;
     float best_distance_ = 1e9f;
     Ref<Object> progress_target_;
+    std::set<std::string> died_in_;  // arenas the hero was let die in
     std::optional<std::string> stuck_;
 };
 

@@ -42,6 +42,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     play_cmd->add_flag("--autopilot", play.autopilot,
                        "Play the level to its goal through the virtual input; exits 0 at the goal, "
                        "1 when the time limit passes or no way on is found");
+    play_cmd->add_flag("--die-once-per-arena", play.die_once_per_arena,
+                       "With --autopilot: let the hero be killed once in every arena before "
+                       "fighting it, to try every way back in after a death");
     play_cmd->add_option("--time-limit", play.time_limit, "Game seconds the autopilot may take")
         ->check(CLI::Range(1.0f, 86400.0f));
     play_cmd->add_option("--trace", play.trace,

@@ -106,6 +106,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) {
         autopilot = std::make_unique<Autopilot>(world);
+        autopilot->die_once_per_arena = options.die_once_per_arena;
         world.add_input_system([&autopilot](World&) { autopilot->step(); });
     }
     if (options.hero_health > 0) {

@@ -62,6 +62,7 @@ void World::attach(Object& object, std::shared_ptr<Component> component) {
     Component& c = *component;
     c.object_ = &object;
     object.components_.push_back(std::move(component));
+    hierarchy_changed();
     if (object.active_in_hierarchy_ && !object.removed_) {
         c.awoken_ = true;
         guarded(&c, "awake", [&] { c.awake(); });
@@ -167,7 +168,7 @@ void World::keep_across_scenes(Object& object) {
 }
 
 Object* World::find_with_tag(std::string_view tag) const {
-    auto it = by_tag_.find(std::string(tag));
+    auto it = by_tag_.find(tag);
     if (it == by_tag_.end()) return nullptr;
     for (Object* object : it->second) {
         if (object->active_in_hierarchy_ && !object->removed_) return object;
@@ -177,12 +178,17 @@ Object* World::find_with_tag(std::string_view tag) const {
 
 std::vector<Object*> World::find_all_with_tag(std::string_view tag) const {
     std::vector<Object*> out;
-    auto it = by_tag_.find(std::string(tag));
-    if (it == by_tag_.end()) return out;
+    find_all_with_tag(tag, out);
+    return out;
+}
+
+void World::find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const {
+    out.clear();
+    auto it = by_tag_.find(tag);
+    if (it == by_tag_.end()) return;
     for (Object* object : it->second) {
         if (object->active_in_hierarchy_ && !object->removed_) out.push_back(object);
     }
-    return out;
 }
 
 Object* World::find(std::string_view name) const {
@@ -247,6 +253,7 @@ void World::destroy_now(Object& object) {
     }
     if (object.parent_) std::erase(object.parent_->children_, &object);
     needs_compaction_ = true;
+    hierarchy_changed();
 }
 
 void World::compact() {
@@ -411,6 +418,7 @@ void World::run_removals() {
         for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
             std::replace(list->begin(), list->end(), c.get(), static_cast<Component*>(nullptr));
         if (c->object_) std::erase(c->object_->components_, c);
+        hierarchy_changed();
     }
     component_removals_.clear();
     for (std::size_t i = 0; i < removals_.size(); ++i) {

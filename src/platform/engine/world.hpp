@@ -98,6 +98,9 @@ public:
     // The first active object with `tag`, in creation order.
     Object* find_with_tag(std::string_view tag) const;
     std::vector<Object*> find_all_with_tag(std::string_view tag) const;
+    // The same into `out` (cleared first), so a caller that searches every
+    // frame keeps one buffer.
+    void find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const;
     // The first active object named `name`.
     Object* find(std::string_view name) const;
     // Every live object in creation order (inactive ones included).
@@ -122,6 +125,11 @@ public:
     void step(float real_seconds);
     void add_input_system(std::function<void(World&)> system);
     void add_fixed_system(std::function<void(World&, float)> system);
+
+    // Counts changes of parents and of the components objects carry, so
+    // that answers derived from them (is this volume on a body?) can be kept
+    // until the next change.
+    std::uint64_t hierarchy_version() const { return hierarchy_version_; }
 
     // --- Services ----------------------------------------------------------
     // One shared instance of T for this world (physics, input, audio...),
@@ -185,6 +193,7 @@ private:
     void refresh_activity(Object& object);
     void refresh_component(Component& component);
     void retag(Object& object, std::string_view tag);
+    void hierarchy_changed() { ++hierarchy_version_; }
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
     void run_starts();
@@ -212,7 +221,15 @@ private:
     float fixed_accumulator_ = 0;
 
     std::vector<std::shared_ptr<Object>> objects_;  // creation order
-    std::unordered_map<std::string, std::vector<Object*>> by_tag_;
+    // Looked up by string_view without making a key string.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const {
+            return std::hash<std::string_view>{}(tag);
+        }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;
+    std::uint64_t hierarchy_version_ = 1;
     std::deque<std::weak_ptr<Component>> start_queue_;
     // Started components in start order, one list per per-frame hook; entries
     // are cleared when a component turns out not to have the hook or is removed.
