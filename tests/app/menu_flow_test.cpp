@@ -93,3 +93,41 @@ TEST(MenuFlow, TheAutopilotPlaysWorldOneFromTheMainMenuAndBack) {
 
 }  // namespace
 }  // namespace gb::app
+
+#include "app/session.hpp"
+#include "platform/engine/store.hpp"
+#include "platform/ui/controls.hpp"
+
+namespace gb::app {
+namespace {
+
+// Every button and scrollbar of the shipped screens calls operations that exist,
+// with the kind of argument they take.
+TEST(ShippedScreens, EveryWiredCallReachesAnOperation) {
+    std::vector<std::string> scenes{"MainMenu", "World1", "World2", "World3", "Level"};
+    for (int l = 1; l <= 24; ++l) scenes.push_back("Level1." + std::to_string(l));
+    int calls = 0;
+    for (const auto& name : scenes) {
+        Session session(GRIDBLADE_CONTENT_DIR, std::make_unique<MemoryStore>(), 1);
+        if (name.rfind("Level1.", 0) == 0 &&
+            !session.content().load_template("ArealAndLevelmanager/" + name))
+            continue;
+        ASSERT_TRUE(session.world().load_scene_now(name)) << name;
+        for (Object* object : session.world().objects()) {
+            std::vector<const std::vector<UiCall>*> lists;
+            if (auto* b = object->get_component<Button>()) lists.push_back(&b->onClick);
+            if (auto* s = object->get_component<Scrollbar>()) lists.push_back(&s->onValueChanged);
+            for (const auto* list : lists) {
+                for (const UiCall& call : *list) {
+                    ++calls;
+                    EXPECT_EQ(ui_call_problem(call), "") << name << ": " << object->path();
+                }
+            }
+        }
+        EXPECT_TRUE(session.world().error_reports().empty()) << name;
+    }
+    EXPECT_GT(calls, 50);
+}
+
+}  // namespace
+}  // namespace gb::app

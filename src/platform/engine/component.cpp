@@ -67,6 +67,13 @@ bool Component::has_operation(std::string_view name) const {
                        [&](const Operation& op) { return op.name == name; });
 }
 
+int Component::operation_argument(std::string_view name) const {
+    for (const auto& op : operations_) {
+        if (op.name == name) return static_cast<int>(op.argument);
+    }
+    return -1;
+}
+
 void Component::call(std::string_view name) {
     call(name, MessageArg{});
 }

@@ -75,6 +75,9 @@ public:
     void call(std::string_view name);
     void call(std::string_view name, const MessageArg& argument);
     bool has_operation(std::string_view name) const;
+    // The MessageArg alternative the named operation takes (0: no argument);
+    // -1 when there is no such operation.
+    int operation_argument(std::string_view name) const;
 
     // Handles a message sent by name; false when this component has no handler.
     bool receive(std::string_view message, const MessageArg& arg);

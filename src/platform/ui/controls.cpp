@@ -85,6 +85,26 @@ std::span<const std::string_view> enum_members(UiCall::Argument) {
     return kNames;
 }
 
+std::string ui_call_problem(const UiCall& call) {
+    const Object* target = call.target.get();
+    if (!target) return "a call to '" + call.operation + "' has no target object";
+    // Value controls pass a float.
+    static constexpr int kKinds[] = {0, 3, 1, 2, 2};
+    const int wanted = kKinds[std::clamp(static_cast<int>(call.argument), 0, 4)];
+    for (const auto& component : target->components()) {
+        if (!call.component.empty() && component->type_name() != call.component) continue;
+        const int takes = component->operation_argument(call.operation);
+        if (takes < 0) continue;
+        if (takes == wanted) return "";
+        return std::string(component->type_name()) + "." + call.operation +
+               " takes another kind of argument";
+    }
+    if (call.component.empty() && wanted == 0 && (call.operation == kShow || call.operation == kHide))
+        return "";
+    return "no component " + (call.component.empty() ? "" : call.component + " ") + "on '" +
+           target->path() + "' has an operation named '" + call.operation + "'";
+}
+
 void run_ui_calls(Component& control, std::string_view step, const std::vector<UiCall>& calls,
                   float value) {
     // A call may change the control's own list (or remove it), so work on a copy.

@@ -42,6 +42,10 @@ std::span<const std::string_view> enum_members(UiCall::Argument);
 void run_ui_calls(Component& control, std::string_view step, const std::vector<UiCall>& calls,
                   float value = 0);
 
+// "" when the call can be made (its target has a component with that
+// operation taking that kind of argument, or it is Show or Hide), else why not.
+std::string ui_call_problem(const UiCall& call);
+
 // A pointer (mouse or touch) at a screen position, in pixels.
 struct PointerEvent {
     std::int32_t id = 0;

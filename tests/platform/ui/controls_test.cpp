@@ -64,6 +64,41 @@ TEST(ButtonCalls, AFailingCallIsReportedAndTheNextStillRuns) {
     EXPECT_NE(reports[2].reason.find("no target"), std::string::npos) << reports[2].reason;
 }
 
+TEST(ButtonCalls, ACallIsCheckedAgainstTheOperationsOfItsTarget) {
+    UiFixture f;
+    struct Case {
+        const char* operation;
+        UiCall::Argument argument;
+        const char* component;
+        const char* problem;  // "" when the call can be made
+    };
+    using A = UiCall::Argument;
+    const Case cases[] = {
+        {"Hit", A::None, "", ""},
+        {"Say", A::Text, "", ""},
+        {"Count", A::Int, "", ""},
+        {"Level", A::Float, "", ""},
+        {"Level", A::Value, "", ""},
+        {"Show", A::None, "", ""},
+        {"Say", A::Int, "", "Recorder.Say takes another kind of argument"},
+        {"Hit", A::Value, "", "Recorder.Hit takes another kind of argument"},
+        {"Hit", A::None, "Button", "no component Button"},
+        {"Jump", A::None, "", "has an operation named 'Jump'"},
+        {"Show", A::Text, "", "has an operation named 'Show'"},
+    };
+    for (const auto& c : cases) {
+        UiCall call = call_to(*f.target, c.operation, c.argument);
+        call.component = c.component;
+        const std::string problem = ui_call_problem(call);
+        if (*c.problem == 0) {
+            EXPECT_EQ(problem, "") << c.operation;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.operation << ": " << problem;
+        }
+    }
+    EXPECT_NE(ui_call_problem(UiCall{}).find("no target"), std::string::npos);
+}
+
 TEST(ButtonCalls, ShowAndHideSwitchPanelsAndTheTimelineTellsIt) {
     UiFixture f;
     Object& menu = f.box("MainPanel", 0, 0, 1920, 1080);
