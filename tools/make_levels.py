@@ -15,6 +15,7 @@ import pathlib
 
 import make_areal
 import make_level_ui
+import make_hud
 from content_json import dumps
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
@@ -282,7 +283,7 @@ def scene_objects(exits, checkpoints=()):
         })
         objects.append({"name": f"ExitMarker{i}", "tag": "DoorExitImage", "position": [x, 5, z], "components": [
             {"type": "BoxShape", "size": [1.2, 1.2, 1.2], "center": [0, 0, 0], "colour": "#3fe05a"}]})
-    return objects
+    return make_hud.add_to_scene(objects)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "app/arena_script.hpp"
 #include "app/autopilot.hpp"
 #include "app/commands.hpp"
+#include "app/player_store.hpp"
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/menu_autopilot.hpp"
@@ -56,8 +57,25 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
             return 2;
         }
     }
+    // One running game per saved progress folder: a second copy would write
+    // back values read before the first one saved.
+    std::string lock_problem;
+    const auto lock = lock_player_folder(options.world.data_dir, lock_problem);
+    if (!lock) {
+        err << "gridblade play: " << lock_problem << "\n";
+        return 1;
+    }
     Session session(content_root(options.world.content),
                     open_player_store(options.world.data_dir, err), options.world.seed);
+    // A run whose progress could not be saved does not end in success.
+    const auto finish = [&](int code) {
+        if (!session.close()) {
+            err << "gridblade play: the progress of this run was not saved to "
+                << player_store_file(options.world.data_dir).string() << " (see above)\n";
+            if (code == 0) code = 1;
+        }
+        return code;
+    };
     World& world = session.world();
     Timeline timeline(world, out);
     world.add_listener(&timeline);
@@ -67,7 +85,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         if (!trace->ok()) {
             err << "gridblade play: --trace: cannot write '" << options.trace << "'\n";
             world.remove_listener(&timeline);
-            return 2;
+            return finish(2);
         }
         world.add_listener(trace.get());
     }
@@ -100,7 +118,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     if (!opened) {
         if (trace) world.remove_listener(trace.get());
         world.remove_listener(&timeline);
-        return 1;
+        return finish(1);
     }
     std::unique_ptr<ArenaScript> script;
     if (options.script == "enter-arenas") {
@@ -181,7 +199,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     world.remove_listener(&goal);
     if (trace) world.remove_listener(trace.get());
     world.remove_listener(&timeline);
-    return code;
+    return finish(code);
 }
 
 }  // namespace gb::app

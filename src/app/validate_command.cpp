@@ -16,7 +16,11 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
             << "\n";
         return 1;
     }
-    std::size_t problems = 0;
+    // Entries under resources/ that cannot even be listed (a symlink loop).
+    std::vector<std::string> unlisted;
+    content.template_paths(&unlisted);
+    for (const auto& problem : unlisted) out << problem << "\n";
+    std::size_t problems = unlisted.size();
     for (const auto& level : levels) {
         const auto found = check_level(content, level);
         for (const auto& problem : found) out << problem.text() << "\n";

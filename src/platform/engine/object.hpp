@@ -16,6 +16,15 @@ namespace gb {
 
 inline constexpr std::string_view kUntagged = "Untagged";
 
+// The template an instance was placed from, and the placement of the instance
+// whose hook placed it (none for objects of a scene): a chain that shows an
+// instance placing copies of itself.
+struct Placement {
+    std::string template_path;
+    std::shared_ptr<const Placement> by;
+    std::size_t depth = 1;
+};
+
 class Object : public std::enable_shared_from_this<Object> {
 public:
     Object(World& world, std::string name, std::uint64_t serial);
@@ -152,6 +161,7 @@ private:
     std::string name_;
     std::string tag_{kUntagged};
     std::string template_path_;
+    std::shared_ptr<const Placement> placement_;  // set on an instance's root
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/tree_builder.hpp"
 
 namespace gb {
@@ -133,13 +134,39 @@ TemplateRef World::load_template(std::string_view path) {
     }
 }
 
+std::shared_ptr<const Placement> World::placement_for(const Template& tmpl) const {
+    std::shared_ptr<const Placement> by;
+    if (running_ && running_->object_) {
+        for (const Object* o = running_->object_; o && !by; o = o->parent_) by = o->placement_;
+    }
+    std::string chain = tmpl.path;
+    bool again = false;
+    for (const Placement* p = by.get(); p; p = p->by.get()) {
+        chain = p->template_path + " -> " + chain;
+        again = again || p->template_path == tmpl.path;
+    }
+    if (again) {
+        throw StepError("an instance of '" + tmpl.path + "' places '" + tmpl.path +
+                        "' again (" + chain + "); it would grow without end");
+    }
+    const std::size_t depth = by ? by->depth + 1 : 1;
+    if (depth > limits::kMaxPlacementDepth) {
+        throw StepError("placements nested " + std::to_string(depth) + " deep (" + chain +
+                        "); at most " + std::to_string(limits::kMaxPlacementDepth) +
+                        " are allowed");
+    }
+    return std::make_shared<const Placement>(Placement{tmpl.path, std::move(by), depth});
+}
+
 Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& pose,
                            Object* parent) {
     if (!ref.tmpl) throw StepError("no stored template at '" + ref.path + "'");
+    auto placement = placement_for(*ref.tmpl);
     TreeBuilder builder(*this);
     Object& root = builder.build_template(*ref.tmpl, parent);
     root.name_ = ref.tmpl->name() + "(Clone)";
     root.template_path_ = ref.tmpl->path;
+    root.placement_ = std::move(placement);
     if (pose) root.set_pose(*pose);
     builder.wake();
     for (auto* listener : listeners_) listener->on_placed(root);
@@ -334,6 +361,7 @@ void World::run_routines() {
             core->finish();
             continue;
         }
+        const RunningScope running(*this, core->owner);
         core->step();
     }
     std::erase_if(routines_, [](const ScheduledRoutine& r) { return r.core.expired(); });
@@ -360,6 +388,7 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
             list[i] = nullptr;
             continue;
         }
+        const RunningScope running(*this, c);
         try {
             hook(*c);
         } catch (const std::exception& e) {

@@ -151,6 +151,7 @@ public:
     // Runs one step of a component, turning a thrown error into a report.
     template <class F>
     void guarded(Component* component, std::string_view step, F&& f) {
+        const RunningScope running(*this, component);
         try {
             f();
         } catch (const std::exception& e) {
@@ -186,6 +187,20 @@ private:
         std::weak_ptr<detail::RoutineCore> core;
         std::uint64_t generation;
     };
+    // Marks whose hook, routine or call runs, so that a placement knows which
+    // instance made it.
+    struct RunningScope {
+        RunningScope(World& world, const Component* component)
+            : world(world), saved(world.running_) {
+            world.running_ = component;
+        }
+        ~RunningScope() { world.running_ = saved; }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+        World& world;
+        const Component* saved;
+    };
+    std::shared_ptr<const Placement> placement_for(const Template& tmpl) const;
 
     std::shared_ptr<Object> new_object(std::string name, Object* parent);
     void attach(Object& object, std::shared_ptr<Component> component);
@@ -219,6 +234,7 @@ private:
     Random random_;
     std::uint64_t next_serial_ = 1;
     float fixed_accumulator_ = 0;
+    const Component* running_ = nullptr;
 
     std::vector<std::shared_ptr<Object>> objects_;  // creation order
     // Looked up by string_view without making a key string.
