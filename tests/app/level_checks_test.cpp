@@ -502,9 +502,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ValidatorRule, ::testing::Range<std::size_t>(0, 
 TEST(ValidatorDescription, MissingBrokenOrUnreadableDescriptionsAreReportedAlone) {
     {
         ContentCopy copy;
-        EXPECT_EQ(copy.check("Level2.9"),
-                  (std::vector<LevelProblem>{{"resources/ArealAndLevelmanager/Level2.9.json", "",
-                                              "no level description is stored for 'Level2.9'"}}));
+        EXPECT_EQ(copy.check("Level3.25"),
+                  (std::vector<LevelProblem>{{"resources/ArealAndLevelmanager/Level3.25.json", "",
+                                              "no level description is stored for 'Level3.25'"}}));
     }
     {
         ContentCopy copy;
