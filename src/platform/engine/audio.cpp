@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/file_text.hpp"
+#include "platform/engine/json_fields.hpp"
 #include "platform/engine/world.hpp"
 
 namespace gb {
@@ -17,14 +20,23 @@ void Audio::load() {
     if (loaded_) return;
     loaded_ = true;
     const auto file = world_.content().root() / "audio.json";
-    std::ifstream in(file);
-    if (!in) return;  // no sound content: every clip is unknown
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;  // no sound content: every clip is unknown
+    std::string problem;
+    const std::optional<std::string> text = read_file_text(file, limits::kMaxFileBytes, problem);
+    if (!text) throw StepError("audio.json: " + problem);
+    // A number beyond a float would make the conversion undefined.
+    const auto number = [](const nlohmann::json& value) {
+        const std::optional<float> f = json_float(value);
+        if (!f) throw StepError("audio.json: " + value.dump() + " is not a usable number");
+        return *f;
+    };
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(*text);
         if (auto clips = doc.find("clips"); clips != doc.end()) {
             for (const auto& [name, spec] : clips->items()) {
-                clips_[name] = {name, spec.at("seconds").get<float>()};
+                clips_[name] = {name, number(spec.at("seconds"))};
             }
         }
         if (auto snapshots = doc.find("snapshots"); snapshots != doc.end()) {
@@ -32,13 +44,13 @@ void Audio::load() {
         }
         auto& master = mixers_[kMasterMixer];
         if (auto parameters = doc.find("parameters"); parameters != doc.end()) {
-            for (const auto& [name, value] : parameters->items()) master[name] = value.get<float>();
+            for (const auto& [name, value] : parameters->items()) master[name] = number(value);
         }
         if (auto mixers = doc.find("mixers"); mixers != doc.end()) {
             for (const auto& [mixer, spec] : mixers->items()) {
                 auto& exposed = mixers_[mixer];
                 for (const auto& [name, value] : spec.at("parameters").items())
-                    exposed[name] = value.get<float>();
+                    exposed[name] = number(value);
             }
         }
     } catch (const nlohmann::json::exception& e) {
