@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the equipment under content/resources/: the 13 sword models
 (Swords/0 ... Swords/12), the 7 shield models (Shields/0 ... Shields/6), the
-three mixed shop items (Mixed/0 ... Mixed/2) and the armor catalogue with its
-game manager (Armor/GameManager).
+three mixed shop items (Mixed/0 ... Mixed/2), the armor catalogue with its
+game manager (Armor/GameManager) and the hero of the shop (Heroes/ShopHero).
 
 Every model is built from boxes of its own size and colour and carries the
 item's record (WeaponSale) on its root: the hero fights with the damage and
@@ -220,6 +220,23 @@ def hero_equipment():
     return components, children
 
 
+def shop_hero():
+    """The hero standing in the shop: the body, the bought maxima it loads and
+    saves, and the same equipment as the hero of the levels. It does not walk."""
+    components, children = hero_equipment()
+    return {
+        "name": "ShopHero",
+        "tag": "Player",
+        "components": [
+            {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
+            {"type": "HeroCharacter", "moveSpeed": 0},
+            {"type": "HealthAndStaminaPlus"},
+            *components,
+        ],
+        "children": children,
+    }
+
+
 def enemy_hand(name, width):
     """The component and child that put an enemy kind's sword into its hand."""
     hand = {"name": "Hand", "position": [width / 2 + 0.1, 0.9, 0.3]}
@@ -242,6 +259,7 @@ def main():
     for i in range(len(MIXED)):
         write(f"Mixed/{i}", mixed(i))
     write("Armor/GameManager", game_manager())
+    write("Heroes/ShopHero", shop_hero())
     print(f"wrote the equipment under {ROOT}")
 
 
