@@ -1,5 +1,5 @@
-// One frame of a level with every arena fighting at once and 50 enemies
-// alive, chasing the player.
+// One frame of a level with every arena fighting at once and 50 (or 1,000)
+// enemies alive, chasing the player.
 
 #include <benchmark/benchmark.h>
 
@@ -29,21 +29,30 @@ void BM_FrameWithEveryArenaFighting(benchmark::State& state) {
         world.find_with_tag("Player")->set_position(arena->position());
         for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
     }
-    // Top up to 50 living enemies around the player.
+    // Top up the living enemies around the player, in rings further out as
+    // there are more.
+    const int wanted = static_cast<int>(state.range(0));
     const TemplateRef kind = world.load_template("AI/E2");
-    for (int i = static_cast<int>(world.find_all_with_tag("Enemy").size()); i < 50; ++i) {
+    for (int i = static_cast<int>(world.find_all_with_tag("Enemy").size()); i < wanted; ++i) {
         const float angle = static_cast<float>(i) * 0.7f;
+        const float ring = 12.0f + static_cast<float>(i / 50) * 2.0f;
         const Vec3 at = world.find_with_tag("Player")->position();
-        world.instantiate(kind, Pose{at + Vec3{std::cos(angle) * 12, 0, std::sin(angle) * 12}, {}});
+        world.instantiate(kind,
+                          Pose{at + Vec3{std::cos(angle) * ring, 0, std::sin(angle) * ring}, {}});
         Spawner::EnemyOnLife += 1;
     }
+    world.step(1.0f / 60);  // the new enemies start (and arm themselves) outside the timing
     std::size_t fighting = 0;
     for (Object* arena : arenas) fighting += arena->compare_tag("Untagged") ? 1 : 0;
     for (auto _ : state) world.step(1.0f / 60);
     state.counters["arenas_fighting"] = static_cast<double>(fighting);
     state.counters["enemies"] = static_cast<double>(world.find_all_with_tag("Enemy").size());
 }
-BENCHMARK(BM_FrameWithEveryArenaFighting)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithEveryArenaFighting)
+    ->ArgName("enemies")
+    ->Arg(50)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 // One frame of the hero fighting 20 enemies: it walks and strikes through the
 // virtual input while they close in and strike back.

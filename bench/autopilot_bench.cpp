@@ -1,37 +1,134 @@
 // How fast an autopilot run simulates: game seconds per wall-clock second,
-// for Level1.6 (five arenas) with seed 1, from opening the level to the goal.
+// from opening the level to the goal, each run on a fresh saved progress (a
+// progress that builds up between runs changes what the next run plays).
+//
+// In process: Level1.6 (five arenas) with seed 1. Whole process: the program
+// itself over every shipped level with seeds 1 to 3, startup included.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "app/commands.hpp"
 
 namespace gb::app {
 namespace {
 
+using WallClock = std::chrono::steady_clock;
+
+// The game time of the goal: the timeline line "<t>s  autopilot: goal reached".
+double goal_time(const std::string& timeline) {
+    const std::size_t at = timeline.rfind("autopilot: goal reached");
+    if (at == std::string::npos) return -1;
+    const std::size_t line = timeline.rfind('\n', at);
+    const std::size_t from = line == std::string::npos ? 0 : line + 1;
+    return std::stod(timeline.substr(from, at - from));
+}
+
+// A fresh, empty data folder for one run, removed afterwards.
+class FreshDataDir {
+public:
+    FreshDataDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "gridblade-autopilot-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~FreshDataDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 void BM_AutopilotLevel1_6(benchmark::State& state) {
     double game_seconds = 0;
+    double game_total = 0;
+    WallClock::duration wall{};
     for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<FreshDataDir>();
         std::ostringstream out, err;
+        state.ResumeTiming();
+        const auto t0 = WallClock::now();
         const int code = run({"play", "--level", "Level1.6", "--autopilot", "--seed", "1",
-                              "--data-dir", "/tmp/gridblade-autopilot-bench"},
+                              "--data-dir", dir->path()},
                              out, err);
+        wall += WallClock::now() - t0;
+        state.PauseTiming();
+        dir.reset();
         if (code != 0) {
             state.SkipWithError("the autopilot did not reach the goal");
             return;
         }
-        // The timeline's last line starts with the game time of the goal.
-        const std::string text = out.str();
-        const std::size_t at = text.rfind("autopilot: goal reached");
-        const std::size_t line = text.rfind('\n', at);
-        game_seconds = std::stod(text.substr(line + 1, at - line - 1));
+        game_seconds = goal_time(out.str());
+        game_total += game_seconds;
+        state.ResumeTiming();
     }
     state.counters["game_seconds"] = game_seconds;
-    state.counters["game_seconds_per_second"] = benchmark::Counter(
-        game_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["game_seconds_per_wall_second"] =
+        game_total / std::chrono::duration<double>(wall).count();
 }
-BENCHMARK(BM_AutopilotLevel1_6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutopilotLevel1_6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the program and returns what it printed; the exit code in `code`.
+std::string run_program(const std::string& command, int& code) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        code = -1;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    code = pclose(pipe);
+    return out;
+}
+
+void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
+    double game_total = 0;
+    WallClock::duration wall{};
+    for (auto _ : state) {
+        for (const char* level :
+             {"Level1.1", "Level1.2", "Level1.3", "Level1.4", "Level1.5", "Level1.6"}) {
+            for (const char* seed : {"1", "2", "3"}) {
+                state.PauseTiming();
+                auto dir = std::make_unique<FreshDataDir>();
+                const std::string command = std::string(GRIDBLADE_PROGRAM) +
+                                            " play --autopilot --level " + level + " --seed " +
+                                            seed + " --data-dir " + dir->path() + " 2>&1";
+                state.ResumeTiming();
+                int code = 0;
+                const auto t0 = WallClock::now();
+                const std::string timeline = run_program(command, code);
+                wall += WallClock::now() - t0;
+                state.PauseTiming();
+                dir.reset();
+                const double t = goal_time(timeline);
+                if (code != 0 || t < 0) {
+                    state.SkipWithError((std::string(level) + " seed " + seed +
+                                         " did not reach the goal")
+                                            .c_str());
+                    return;
+                }
+                game_total += t;
+                state.ResumeTiming();
+            }
+        }
+    }
+    state.counters["game_seconds"] = game_total / static_cast<double>(state.iterations());
+    state.counters["game_seconds_per_wall_second"] =
+        game_total / std::chrono::duration<double>(wall).count();
+}
+BENCHMARK(BM_AutopilotEveryLevelWholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace gb::app

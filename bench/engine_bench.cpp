@@ -58,15 +58,52 @@ void fill(World& world, int count) {
     }
 }
 
-void BM_StepThousandObjects(benchmark::State& state) {
+void BM_StepObjects(benchmark::State& state) {
     Services services;
     World world(services.content, services.store);
-    fill(world, 1000);
+    const int count = static_cast<int>(state.range(0));
+    fill(world, count);
     world.step(1.0f / 60);  // starts
     for (auto _ : state) world.step(1.0f / 60);
-    state.SetLabel("1000 objects, 2 components each, 60 frames a second");
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("2 components each (an every-frame and a late hook), 60 frames a second");
 }
-BENCHMARK(BM_StepThousandObjects);
+BENCHMARK(BM_StepObjects)->ArgName("objects")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The nearest of 50 tagged objects (half of them under a parent), searched
+// three times, as three callers in one frame would.
+void BM_ThreeNearestByTag(benchmark::State& state) {
+    Services services;
+    World world(services.content, services.store);
+    Object& arena = world.create_object("Arena");
+    arena.set_local_position({10, 0, 10});
+    for (int i = 0; i < 50; ++i) {
+        Object& enemy = world.create_object("Enemy", i % 2 ? &arena : nullptr);
+        enemy.set_tag("Enemy");
+        enemy.set_local_position(
+            {static_cast<float>(i % 7) * 3.0f, 0, static_cast<float>(i / 7) * 3.0f});
+    }
+    std::vector<Object*> found;
+    const Vec3 here{5, 0, 5};
+    for (auto _ : state) {
+        for (int s = 0; s < 3; ++s) {
+            world.find_all_with_tag("Enemy", found);
+            Object* nearest = nullptr;
+            float best = 1e30f;
+            for (Object* enemy : found) {
+                const Vec3 to = enemy->position() - here;
+                if (dot(to, to) < best) {
+                    best = dot(to, to);
+                    nearest = enemy;
+                }
+            }
+            benchmark::DoNotOptimize(nearest);
+        }
+    }
+}
+BENCHMARK(BM_ThreeNearestByTag);
 
 void BM_FirstByTag(benchmark::State& state) {
     Services services;

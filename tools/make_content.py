@@ -15,6 +15,7 @@ east quarter, fences run along the south west quarter.
 """
 import json
 
+import make_destructibles
 from content_json import dumps
 from make_equipment import enemy_hand, hero_equipment
 import pathlib
@@ -134,8 +135,8 @@ FENCES = {
 }
 
 
-def group(name, parts, offset):
-    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}]}
+def group(name, parts, offset, extras=()):
+    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}, *extras]}
 
 
 def spawner(n):
@@ -217,6 +218,7 @@ def hero():
 
 
 def main():
+    make_destructibles.main()
     for material in MATERIAL_COLOURS:
         write(f"Wall/{material}/Wall", wall(material))
         write(f"Wall/{material}/Door", door(material))
@@ -224,7 +226,7 @@ def main():
     for name, parts in OBSTACLES.items():
         write(f"Obstacles/{name}", {"name": name, "children": parts})
     for name, parts in PROPS.items():
-        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5)))
+        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5), make_destructibles.props()))
     for name, parts in FENCES.items():
         write(f"Fence/{name}", group(name, parts, (-4.5, 0, -4.5)))
     for n in range(12):

@@ -14,6 +14,7 @@ import collections
 import pathlib
 
 import make_areal
+import make_hud
 from content_json import dumps
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
@@ -22,6 +23,10 @@ ROOT = CONTENT / "resources/ArealAndLevelmanager"
 FIELD_ORIGIN = (-32.0, 0.0, -24.0)
 COLUMNS, ROWS = 4, 3
 START_CELL, START_SEGMENT, ALCOVE_SEGMENT = 1, 1, 14
+# Arena checkpoints: how far inside the arena they stand, how deep their
+# volume is, and how wide for a door's gap (None: an open passage).
+CHECKPOINT_INSET, CHECKPOINT_DEPTH = 1.6, 3
+CHECKPOINT_SPAN = {"Door": 5, None: make_areal.CELL - 2}
 
 # Border segment -> (cell, side) it closes.
 SEGMENTS = {}
@@ -90,13 +95,24 @@ def plan(materials, passages, exits, extras, arenas, border="Stone", ignored_exi
             nodes[cell]["serializedWalls"][slot] = {"myWallTyp": piece, "Exit": True}
             exit_cells.append(cell)
     check_reachable(passages, list(arenas) + exit_cells)
-    # A checkpoint just inside every way into an arena: doors close behind
-    # the hero, so a hero who dies in the arena comes back inside it and the
-    # battle begins anew once the arena waits again.
-    checkpoints = sorted({(a, b) if b in arenas else (b, a) for a, b in passages
-                          if (a in arenas) != (b in arenas)})
-    return (nodes, segments, [exit_pose(e) for e in exits],
-            [between(outside, arena, 0.6) for outside, arena in checkpoints])
+    return (nodes, segments, [exit_pose(e) for e in exits], arena_checkpoints(passages, arenas))
+
+
+def arena_checkpoints(passages, arenas):
+    """A checkpoint just inside every way into every arena, also where one
+    arena leads straight into the next: doors close behind the hero for good,
+    so a hero who dies in an arena must come back inside it, where the battle
+    begins anew once the arena waits again. Each spans its passage (a door's
+    gap, or the whole side of an open one) so the hero cannot pass it by."""
+    entries = sorted({(outside, arena) for a, b in passages
+                      for outside, arena in ((a, b), (b, a)) if arena in arenas})
+    out = []
+    for outside, arena in entries:
+        across = CHECKPOINT_SPAN[passages.get((outside, arena), passages.get((arena, outside)))]
+        along_x = abs(outside - arena) == COLUMNS  # a north-south passage: its gap runs along x
+        size = (across, 3, CHECKPOINT_DEPTH) if along_x else (CHECKPOINT_DEPTH, 3, across)
+        out.append((between(outside, arena, 0.5 + CHECKPOINT_INSET / make_areal.CELL), size))
+    return out
 
 
 def between(cell_a, cell_b, share):
@@ -200,12 +216,12 @@ LEVELS = {
 }
 
 
-def checkpoint(name, position):
+def checkpoint(name, position, size=(3, 3, 3)):
     marker = {"type": "BoxShape", "size": [0.6, 0.1, 0.6], "center": [0, 0.05, 0], "colour": "#f0f0f0"}
     return {"name": name, "position": list(position), "components": [
         {"type": "MeshView"},
         marker,
-        {"type": "BoxVolume", "trigger": True, "size": [3, 3, 3], "center": [0, 1.5, 0]},
+        {"type": "BoxVolume", "trigger": True, "size": list(size), "center": [0, size[1] / 2, 0]},
         {"type": "Checkpoint", "MyMeshrenderer": name},
     ]}
 
@@ -247,8 +263,8 @@ def scene_objects(exits, checkpoints=()):
             {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
         ]},
     ]
-    for i, position in enumerate(checkpoints):
-        objects.append(checkpoint(f"Checkpoint{i}", position))
+    for i, (position, size) in enumerate(checkpoints):
+        objects.append(checkpoint(f"Checkpoint{i}", position, size))
     for i, ((x, y, z), yaw) in enumerate(exits):
         # One exit volume shows the exit menu; a level with two exits shares one panel.
         exit_menu = [{"type": "Exit"}] if i == 0 else []
@@ -266,7 +282,7 @@ def scene_objects(exits, checkpoints=()):
         })
         objects.append({"name": f"ExitMarker{i}", "tag": "DoorExitImage", "position": [x, 5, z], "components": [
             {"type": "BoxShape", "size": [1.2, 1.2, 1.2], "center": [0, 0, 0], "colour": "#3fe05a"}]})
-    return objects
+    return make_hud.add_to_scene(objects)
 
 
 if __name__ == "__main__":

@@ -209,6 +209,24 @@ void Autopilot::step() {
     Input& input = world_.service<Input>();
     Object* hero = world_.find_with_tag("Player");
     HeroCharacter* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
+    if (die_once_per_arena && character) {
+        GameController* controller = GameController::instance(world_);
+        Component* arena = controller ? controller->ActiveSpawner.get() : nullptr;
+        if (arena && !died_in_.count(arena->object().name())) {
+            if (character->dead()) {
+                died_in_.insert(arena->object().name());
+            } else {
+                // Walk to the middle of the arena, past any door closer, and
+                // let its enemies win this time.
+                best_progress_time_ = world_.time();
+                Input& input = world_.service<Input>();
+                input.release("RB");
+                input.release("LB");
+                walk_toward(*hero, arena->object().position(), 0.3f);
+                return;
+            }
+        }
+    }
     if (!character || character->dead() || stuck_) {
         input.set_axis("Horizontal", 0);
         input.set_axis("Vertical", 0);
@@ -230,6 +248,16 @@ void Autopilot::step() {
 
     bool fighting = false;
     Object* target = choose_target(*hero, fighting);
+    if (Object* detour = fighting ? nullptr : detour_target(*hero)) {
+        best_progress_time_ = now;  // a detour is bounded in time of its own
+        on_detour_ = true;
+        follow_detour(*hero, *detour);
+        return;
+    }
+    if (on_detour_) {
+        on_detour_ = false;
+        path_time_ = -1;  // back on the way: route afresh
+    }
     if (target != progress_target_.get()) {
         progress_target_ = target ? target->ref() : Ref<Object>();
         best_distance_ = 1e9f;

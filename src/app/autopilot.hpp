@@ -9,6 +9,7 @@
 // behind the hero is a wall.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     float cell = 1.0f;         // planning grid resolution, world units
     float stuck_seconds = 30;  // no progress toward any target for this long: give up
+    // Let the hero be killed once in every arena before fighting it, so that
+    // every way back into every arena after a death is tried.
+    bool die_once_per_arena = false;
 
 private:
     struct Grid {
@@ -40,6 +44,9 @@ private:
     std::vector<Vec3> route(const Vec3& from, const Vec3& to) const;
     Object* choose_target(Object& hero, bool& fighting);
     void walk_toward(Object& hero, const Vec3& target, float stop_distance);
+    // A destructible to break or an item to pick up near the hero, between battles.
+    Object* detour_target(Object& hero);
+    void follow_detour(Object& hero, Object& target);
 
     World& world_;
     Grid grid_;
@@ -52,7 +59,12 @@ private:
     double best_progress_time_ = 0;
     float best_distance_ = 1e9f;
     Ref<Object> progress_target_;
+    std::set<std::string> died_in_;  // arenas the hero was let die in
     std::optional<std::string> stuck_;
+    Ref<Object> detour_;
+    double detour_since_ = 0;
+    bool on_detour_ = false;
+    std::vector<Ref<Object>> given_up_;
 };
 
 }  // namespace gb::app

@@ -5,6 +5,7 @@
 
 #include "app/commands.hpp"
 #include "app/level_run.hpp"
+#include "app/printable.hpp"
 #include "app/timeline.hpp"
 #include "platform/engine/object.hpp"
 
@@ -30,13 +31,13 @@ public:
         const Vec3 p = root.position();
         const Quat r = root.rotation();
         nlohmann::ordered_json line;
-        line["name"] = root.name();
-        line["template"] = root.template_path();
+        line["name"] = valid_utf8(root.name());
+        line["template"] = valid_utf8(root.template_path());
         line["position"] = {rounded(p.x), rounded(p.y), rounded(p.z)};
         line["rotation"] = {rounded(r.x), rounded(r.y), rounded(r.z), rounded(r.w)};
         entries.push_back({root.serial(), std::move(line)});
     }
-    void on_error(const ErrorReport& report) override { errors_ << report.text() << "\n"; }
+    void on_error(const ErrorReport& report) override { errors_ << printable(report.text()) << "\n"; }
 
     std::vector<Entry> entries;
 

@@ -1,10 +1,27 @@
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+
 #include "app/commands.hpp"
 
 namespace gb::app {
 
 namespace {
+
+// CLI::Range lets NaN through (every comparison with it is false).
+CLI::Validator finite_range(double min, double max) {
+    const std::string range = "[" + CLI::detail::to_string(min) + " - " + CLI::detail::to_string(max) + "]";
+    return CLI::Validator(
+        [min, max, range](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < min ||
+                value > max) {
+                return "Value " + text + " not a finite number in range " + range;
+            }
+            return {};
+        },
+        "FLOAT in " + range);
+}
 
 void add_world_options(CLI::App& command, WorldOptions& options) {
     command.add_option("--content", options.content, "Content folder (default: the game's own)");
@@ -28,9 +45,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                          "Level to play, for example Level1.2 (stored as the chosen level); "
                          "without it the saved choice is played");
     play_cmd->add_option("--seconds", play.seconds, "Game seconds to run")
-        ->check(CLI::Range(0.0f, 86400.0f));
+        ->check(finite_range(0, 86400));
     play_cmd->add_option("--frame-time", play.frame_time, "Seconds per frame")
-        ->check(CLI::Range(0.001f, 1.0f));
+        ->check(finite_range(0.001, 1));
     play_cmd
         ->add_option(
             "--script", play.script,
@@ -42,14 +59,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     play_cmd->add_flag("--autopilot", play.autopilot,
                        "Play the level to its goal through the virtual input; exits 0 at the goal, "
                        "1 when the time limit passes or no way on is found");
+    play_cmd->add_flag("--die-once-per-arena", play.die_once_per_arena,
+                       "With --autopilot: let the hero be killed once in every arena before "
+                       "fighting it, to try every way back in after a death");
     play_cmd->add_option("--time-limit", play.time_limit, "Game seconds the autopilot may take")
-        ->check(CLI::Range(1.0f, 86400.0f));
+        ->check(finite_range(1, 86400));
     play_cmd->add_option("--trace", play.trace,
                          "Also write the timeline as JSON lines to this file");
     play_cmd
         ->add_option("--hero-health", play.hero_health,
                      "Give every hero this much health (to see deaths and respawns)")
-        ->check(CLI::Range(1.0f, 1e6f));
+        ->check(finite_range(1, 1e6));
     play_cmd->add_option(
         "--ads", play.ads,
         "How the ad service behaves: ready|not-ready|rewarded-not-ready, finish|skip|fail, "

@@ -7,11 +7,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/engine/content_limits.hpp"
+#include "platform/engine/file_text.hpp"
 #include "platform/input/input.hpp"
 
 namespace gb::app {
 
 namespace {
+
+// Taps repeated "every ... until ..." could ask for any number of commands.
+constexpr std::size_t kMaxCommands = 1000000;
 
 double number(const std::string& word, const std::string& where) {
     try {
@@ -64,6 +69,11 @@ std::vector<InputCommand> parse_input_script(const std::string& text,
                 if (every < 0.02)
                     throw std::runtime_error(where + ": taps must be at least 0.02 s apart");
                 for (double t = c.at; t <= until + 1e-9; t += every) {
+                    if (commands.size() >= kMaxCommands) {
+                        throw std::runtime_error(where + ": more than " +
+                                                 std::to_string(kMaxCommands) +
+                                                 " input commands in one file");
+                    }
                     InputCommand tap = c;
                     tap.at = t;
                     commands.push_back(tap);
@@ -83,11 +93,10 @@ std::vector<InputCommand> parse_input_script(const std::string& text,
 }
 
 std::vector<InputCommand> read_input_script(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_input_script(text.str(), file.string());
+    std::string problem;
+    const std::optional<std::string> text = read_file_text(file, limits::kMaxFileBytes, problem);
+    if (!text) throw std::runtime_error(file.string() + ": " + problem);
+    return parse_input_script(*text, file.string());
 }
 
 InputScript::InputScript(World& world, std::vector<InputCommand> commands)

@@ -4,6 +4,7 @@
 #include "app/arena_script.hpp"
 #include "app/autopilot.hpp"
 #include "app/commands.hpp"
+#include "app/player_store.hpp"
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/timeline.hpp"
@@ -55,8 +56,25 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
             return 2;
         }
     }
+    // One running game per saved progress folder: a second copy would write
+    // back values read before the first one saved.
+    std::string lock_problem;
+    const auto lock = lock_player_folder(options.world.data_dir, lock_problem);
+    if (!lock) {
+        err << "gridblade play: " << lock_problem << "\n";
+        return 1;
+    }
     Session session(content_root(options.world.content),
                     open_player_store(options.world.data_dir, err), options.world.seed);
+    // A run whose progress could not be saved does not end in success.
+    const auto finish = [&](int code) {
+        if (!session.close()) {
+            err << "gridblade play: the progress of this run was not saved to "
+                << player_store_file(options.world.data_dir).string() << " (see above)\n";
+            if (code == 0) code = 1;
+        }
+        return code;
+    };
     World& world = session.world();
     Timeline timeline(world, out);
     world.add_listener(&timeline);
@@ -66,7 +84,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         if (!trace->ok()) {
             err << "gridblade play: --trace: cannot write '" << options.trace << "'\n";
             world.remove_listener(&timeline);
-            return 2;
+            return finish(2);
         }
         world.add_listener(trace.get());
     }
@@ -91,7 +109,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     if (!opened) {
         if (trace) world.remove_listener(trace.get());
         world.remove_listener(&timeline);
-        return 1;
+        return finish(1);
     }
     std::unique_ptr<ArenaScript> script;
     if (options.script == "enter-arenas") {
@@ -106,6 +124,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) {
         autopilot = std::make_unique<Autopilot>(world);
+        autopilot->die_once_per_arena = options.die_once_per_arena;
         world.add_input_system([&autopilot](World&) { autopilot->step(); });
     }
     if (options.hero_health > 0) {
@@ -163,7 +182,7 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     world.remove_listener(&goal);
     if (trace) world.remove_listener(trace.get());
     world.remove_listener(&timeline);
-    return code;
+    return finish(code);
 }
 
 }  // namespace gb::app

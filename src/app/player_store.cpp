@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/player_store.hpp"
 #include "app/session.hpp"
 #include "platform/sqlite/data_dir.hpp"
 #include "platform/sqlite/sqlite_store.hpp"
@@ -13,7 +14,13 @@ std::filesystem::path player_store_file(const std::string& data_dir_flag) {
                                                : std::filesystem::path(data_dir_flag));
 }
 
-std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
+std::unique_ptr<FolderLock> lock_player_folder(const std::string& data_dir_flag,
+                                               std::string& problem) {
+    return FolderLock::acquire(player_store_file(data_dir_flag).parent_path(), problem);
+}
+
+std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
+                                               std::ostream& problems) {
     return SqliteStore::open(
         player_store_file(data_dir_flag),
         [&problems](const std::string& message) { problems << message << "\n"; });

@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "app/commands.hpp"
+#include "app/player_store.hpp"
 #include "app/session.hpp"
 #include "economy/progress_keys.hpp"
 
@@ -46,8 +47,24 @@ std::optional<StoreValue> parse_value(StoreKind kind, const std::string& text) {
 }  // namespace
 
 int progress_command(const ProgressOptions& options, std::ostream& out, std::ostream& err) {
+    // Changes wait for no running game: they would be overwritten when it saves.
+    std::unique_ptr<FolderLock> lock;
+    if (options.action == "set" || options.action == "reset") {
+        std::string problem;
+        lock = lock_player_folder(options.data_dir, problem);
+        if (!lock) {
+            err << "gridblade progress " << options.action << ": " << problem
+                << "; nothing was changed\n";
+            return 1;
+        }
+    }
     auto store = open_player_store(options.data_dir, err);
     const std::string file = player_store_file(options.data_dir).string();
+    if ((options.action == "show" || options.action == "get") && store->unreadable()) {
+        err << "gridblade progress " << options.action << ": the saved progress in " << file
+            << " could not be read (see above)\n";
+        return 1;
+    }
 
     if (options.action == "show") {
         const auto entries = store->entries();

@@ -66,9 +66,16 @@ Session::Session(std::filesystem::path content, std::unique_ptr<Store> store,
     world_->random().seed(seed_);
 }
 
+bool Session::close() {
+    if (!saved_) {
+        world_.reset();  // destruction hooks write progress back before the store closes
+        saved_ = store_->flush();
+    }
+    return *saved_;
+}
+
 Session::~Session() {
-    world_.reset();  // destruction hooks write progress back before the store closes
-    store_->flush();
+    close();
 }
 
 }  // namespace gb::app

@@ -21,9 +21,8 @@ void register_all_components(ComponentRegistry& registry);
 // program was built with.
 std::filesystem::path content_root(const std::string& from_flag);
 
-// The saved progress store of the player: SQLite under --data-dir or the
-// user's data folder. Problems (a file moved aside) go to `problems`.
-std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems);
+// The player's saved progress file: under --data-dir or the user's data
+// folder. Opening it and holding its folder: app/player_store.hpp.
 std::filesystem::path player_store_file(const std::string& data_dir_flag);
 
 class Session {
@@ -31,6 +30,10 @@ public:
     Session(std::filesystem::path content, std::unique_ptr<Store> store,
             std::optional<std::uint64_t> seed);
     ~Session();
+
+    // Ends the run: destruction hooks write progress back, then the store is
+    // flushed. False when the store could not save (it has reported what).
+    bool close();
 
     World& world() { return *world_; }
     Store& store() { return *store_; }
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<World> world_;
     std::uint64_t seed_;
+    std::optional<bool> saved_;  // set by close()
 };
 
 }  // namespace gb::app

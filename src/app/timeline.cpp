@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/printable.hpp"
+
 namespace gb::app {
 
 std::string format_vec3(const Vec3& v) {
@@ -13,7 +15,7 @@ std::string format_vec3(const Vec3& v) {
 void Timeline::line(std::string_view text) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%8.2fs  ", world_.time());
-    out_ << stamp << text << "\n";
+    out_ << stamp << printable(text) << "\n";
 }
 
 void Timeline::on_error(const ErrorReport& report) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/printable.hpp"
 #include "app/timeline.hpp"
 
 namespace gb::app {
@@ -14,8 +15,8 @@ TraceFile::TraceFile(World& world, const std::string& path)
 void TraceFile::write(std::string_view kind, std::string_view text) {
     nlohmann::ordered_json line;
     line["time"] = std::round(world_.time() * 1000.0) / 1000.0;
-    line["kind"] = std::string(kind);
-    line["text"] = std::string(text);
+    line["kind"] = valid_utf8(kind);
+    line["text"] = valid_utf8(text);
     out_ << line.dump() << "\n";
 }
 

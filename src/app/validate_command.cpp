@@ -1,8 +1,6 @@
 #include "app/commands.hpp"
 #include "app/session.hpp"
-#include "economy/progress_keys.hpp"
 #include "level/level_checks.hpp"
-#include "level/level_scenes.hpp"
 
 namespace gb::app {
 
@@ -18,20 +16,13 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
             << "\n";
         return 1;
     }
-    std::size_t problems = 0;
+    // Entries under resources/ that cannot even be listed (a symlink loop).
+    std::vector<std::string> unlisted;
+    content.template_paths(&unlisted);
+    for (const auto& problem : unlisted) out << problem << "\n";
+    std::size_t problems = unlisted.size();
     for (const auto& level : levels) {
-        auto found = check_level(content, level);
-        if (keys::is_level_name(level)) {
-            const std::string scene = level_scene_file(level, content.root());
-            try {
-                if (!content.load_scene(scene)) {
-                    found.push_back(
-                        {"scenes/" + scene + ".json", "", "the level scene is missing"});
-                }
-            } catch (const LoadError& e) {
-                found.push_back({"scenes/" + scene + ".json", "", e.what()});
-            }
-        }
+        const auto found = check_level(content, level);
         for (const auto& problem : found) out << problem.text() << "\n";
         problems += found.size();
     }

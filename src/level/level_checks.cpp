@@ -2,7 +2,10 @@
 
 #include <set>
 
+#include "economy/progress_keys.hpp"
+#include "level/arena_checkpoints.hpp"
 #include "level/level_description.hpp"
+#include "level/level_scenes.hpp"
 #include "level/load_level_manager.hpp"
 #include "level/wall_spawner.hpp"
 #include "platform/engine/errors.hpp"
@@ -101,6 +104,7 @@ public:
 
     void check_spawner(const SerializableNode& node, int n, const std::string& at) {
         need_template(at + ".UseEnemySpawner", "Spawner/Spawner" + std::to_string(n));
+        check_spawner_number(at + ".UseEnemySpawner", "Spawner/Spawner" + std::to_string(n), n);
         if (node.WavesLengthIndex < 0) problem(at + ".WavesLengthIndex", "is negative");
         if (node.WavesLengthIndex > 0 && node.serializedSpawner.empty()) {
             problem(at + ".serializedSpawner",
@@ -115,6 +119,37 @@ public:
         }
         if (node.BossUse && in_table(node.bossEnemyName)) {
             need_template(at + ".bossEnemyName", "AI/" + to_text(node.bossEnemyName));
+        }
+    }
+
+    // The arena placed for cell n reads the cell record its template names,
+    // which must therefore be n.
+    void check_spawner_number(const std::string& field, const std::string& path, int n) {
+        std::shared_ptr<const Template> spawner;
+        try {
+            spawner = content_.load_template(path);
+        } catch (const LoadError&) {
+            return;  // reported as not loading
+        }
+        if (!spawner) return;
+        bool found = false;
+        std::int64_t number = 0;  // the field's default
+        for (const ObjectSpec* spec = &spawner->root; spec && !found;
+             spec = spec->placed ? &spec->placed->root : nullptr) {
+            for (const auto& component : spec->components) {
+                if (component.type != "Spawner") continue;
+                found = true;
+                const auto value = component.settings.find("SpawnerNumber");
+                if (value != component.settings.end() && value->is_number_integer())
+                    number = value->get<std::int64_t>();
+            }
+        }
+        if (!found) {
+            problem(field, "the template '" + path + "' has no Spawner component");
+        } else if (number != n) {
+            problem(field, "the template '" + path + "' carries SpawnerNumber " +
+                               std::to_string(number) + ": its arena would read the record of cell " +
+                               std::to_string(number));
         }
     }
 
@@ -143,6 +178,33 @@ private:
     std::set<std::string> checked_;
 };
 
+// The level's scene: that it loads, and that a hero who dies in an arena comes back inside it.
+void check_scene(ContentLibrary& content, std::string_view level_name,
+                 const LevelManager& description, std::vector<LevelProblem>& problems) {
+    const std::string scene_name = level_scene_file(level_name, content.root());
+    const std::string scene_file = "scenes/" + scene_name + ".json";
+    std::shared_ptr<const SceneSpec> scene;
+    try {
+        scene = content.load_scene(scene_name);
+    } catch (const LoadError& e) {
+        problems.push_back({scene_file, "", e.what()});
+        return;
+    }
+    if (!scene) {
+        problems.push_back({scene_file, "", "the level scene is missing"});
+        return;
+    }
+    std::shared_ptr<const Template> field;
+    try {
+        field = content.load_template(kPlayingFieldPath);
+    } catch (const LoadError&) {
+        return;  // reported with the templates the level needs
+    }
+    if (!field) return;
+    for (auto& problem : check_arena_checkpoints(description, *field, *scene, scene_file))
+        problems.push_back(std::move(problem));
+}
+
 }  // namespace
 
 std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view level_name) {
@@ -159,6 +221,15 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     if (!tmpl) {
         checker.problem("", "no level description is stored for '" + std::string(level_name) + "'");
         return checker.problems;
+    }
+    if (tmpl->root.name != level_name) {
+        // The loader names the placed description after the template's own
+        // name, and the spawner's rules for Level1.1 and Level1.2 look for
+        // "<level>(Clone)".
+        checker.problem("name", "is \"" + tmpl->root.name + "\"; it must be \"" +
+                                    std::string(level_name) +
+                                    "\", the name of its template path, or the level is placed as \"" +
+                                    tmpl->root.name + "(Clone)\"");
     }
     if (tmpl->root.tag != kLevelManagerTag) {
         checker.problem("tag", "is \"" + tmpl->root.tag +
@@ -197,6 +268,7 @@ std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view 
     }
     checker.check_border(description.serializedBorder);
     checker.need_template("", std::string(kPlayingFieldPath));
+    if (keys::is_level_name(level_name)) check_scene(content, level_name, description, checker.problems);
     return checker.problems;
 }
 

@@ -17,7 +17,9 @@ struct LevelProblem {
     std::string text() const;
 };
 
-// Every problem of the level description stored for `level_name`.
+// Every problem of the level description stored for `level_name` and, for a
+// level name, of its scene (that it loads, and a checkpoint inside every way
+// into every arena).
 std::vector<LevelProblem> check_level(ContentLibrary& content, std::string_view level_name);
 
 // The names of all level descriptions under "ArealAndLevelmanager/" (the

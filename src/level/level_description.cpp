@@ -46,8 +46,12 @@ void SerializableNode::fields(FieldVisitor& v) {
     field(v, "UseObstacle", UseObstacle);
     field(v, "UseFence", UseFence);
     field(v, "UseEnemySpawner", UseEnemySpawner);
-    field(v, "WavesLengthIndex", WavesLengthIndex);
-    field(v, "maxEnemiesArray", maxEnemiesArray);
+    // Ceilings far above any level, so a broken file cannot make an arena
+    // allocate or loop without bound.
+    constexpr std::int32_t kMaxWaves = 100;
+    constexpr std::int32_t kMaxEnemyKinds = 100;
+    count_field(v, "WavesLengthIndex", WavesLengthIndex, kMaxWaves);
+    count_field(v, "maxEnemiesArray", maxEnemiesArray, kMaxEnemyKinds);
     field(v, "serializedSpawner", serializedSpawner);
     field(v, "BossUse", BossUse);
     field(v, "bossEnemyName", bossEnemyName);

@@ -69,11 +69,24 @@ void MeshTerrainGenerator::StartMeshGeneration() {
         return;
     }
     MeshView& mesh_view = view();
-    Mesh& mesh = mesh_view.own_mesh();
-    vertices = mesh.vertices;
-    const std::size_t n = vertices.size();
-    heights.assign(n, 0.0f);
-    std::vector<Color> colours(n);
+    // The shaped mesh is built new from the current one's vertices and
+    // triangles (everything else in it is replaced), instead of copying it
+    // whole first. The handle keeps the current mesh alive until then.
+    const std::shared_ptr<const Mesh> source_handle = mesh_view.shared_mesh();
+    const Mesh& source = mesh_view.mesh();
+    // Allocated in the order a whole copy would be: the allocator then hands
+    // back the same memory at every run instead of fresh pages.
+    Mesh shaped;
+    shaped.vertices = source.vertices;
+    const std::size_t n = shaped.vertices.size();
+    shaped.normals.reserve(n);  // filled by recalculate_normals
+    shaped.sub_meshes = source.sub_meshes;
+    vertices = source.vertices;
+    heights.clear();
+    heights.reserve(n);
+    std::vector<Color> colours;
+    colours.reserve(n);
+    const GradientSampler colour_at(gradient);
     draw_offset();
 
     // The edge zone: h is half the border by integer division.
@@ -100,22 +113,36 @@ void MeshTerrainGenerator::StartMeshGeneration() {
         }
         // Vertices in the outer band keep the height they have in the mesh.
         const float t = inverse_lerp(0, power, p.y);
-        colours[i] = gradient.evaluate(t);
-        heights[i] = t;
+        colours.push_back(colour_at(t));
+        heights.push_back(t);
     }
 
-    mesh.vertices = vertices;
-    mesh.recalculate_bounds();
-    mesh.recalculate_normals();
+    shaped.vertices = vertices;
+    shaped.recalculate_bounds();
+    // On a failure the mesh keeps its earlier normals and colours beside the
+    // new vertices and bounds, as when it is changed in place.
+    const auto keep_earlier = [&](bool with_normals) {
+        if (with_normals) shaped.normals = source.normals;
+        shaped.colours = source.colours;
+        mesh_view.adopt_mesh(std::move(shaped));
+    };
+    try {
+        shaped.recalculate_normals();
+    } catch (const StepError&) {
+        keep_earlier(true);
+        throw;
+    }
     auto* collision = object().get_component<CollisionMesh>();
     if (!collision) {
+        keep_earlier(false);
         throw StepError("no CollisionMesh on '" + object().path() + "' to take the terrain");
     }
     // The colours go in before the collision mesh shares the finished mesh,
     // which leaves it read-only from then on. Handing it over cannot fail
     // here (the normals have checked the indices), so the outcome is that of
     // setting the collision mesh first.
-    mesh.colours = std::move(colours);
+    shaped.colours = std::move(colours);
+    mesh_view.adopt_mesh(std::move(shaped));
     collision->set_mesh(mesh_view.shared_mesh(), CollisionMesh::Indices::Checked);
 }
 
@@ -136,11 +163,12 @@ void MeshTerrainGenerator::SubMeshColor() {
             if (y > power) power = y;
         }
         colours.assign(vertices.size(), Color{0, 0, 0, 0});
+        const GradientSampler colour_at(gradient);
         for (std::uint32_t k : indices) {
             const Vec3& v = vertices[k];  // checked above
             const float value = randomColor ? noise(v.x, v.z) * power : v.y;
             const float t = inverse_lerp(0, power, value);
-            colours[k] = gradient.evaluate(t);
+            colours[k] = colour_at(t);
             heights[k] = t;
         }
     }

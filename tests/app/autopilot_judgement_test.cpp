@@ -11,7 +11,9 @@
 #include "app/autopilot.hpp"
 #include "app/level_run.hpp"
 #include "app/session.hpp"
+#include "platform/character/enemy_character.hpp"
 #include "platform/character/hero_character.hpp"
+#include "platform/input/input.hpp"
 #include "player/health_items.hpp"
 #include "test_support.hpp"
 
@@ -129,6 +131,41 @@ TEST(AutopilotJudgement, WithNoPotionLeftItDoesNotKeepPressingTheButton) {
     EXPECT_FLOAT_EQ(hero->health, hero->maxHealth);
 }
 
+TEST(AutopilotJudgement, HoldsTheShieldForAWhileAfterAHitWhenStaminaAllows) {
+    AutopilotRun run(GRIDBLADE_CONTENT_DIR);
+    ASSERT_TRUE(run.open("Level1.1"));
+    run.frames(30);
+    HeroCharacter* hero = run.hero();
+    ASSERT_NE(hero, nullptr);
+    // A harmless, unkillable enemy standing in reach.
+    Object& hero_object = hero->object();
+    Object& enemy = run.world().place(
+        "AI/E0", Pose{hero_object.position() + hero_object.forward() * 1.5f, {}});
+    auto* character = enemy.get_component<EnemyCharacter>();
+    ASSERT_NE(character, nullptr);
+    character->health = 1e9f;
+    character->attackDamage = 0;
+    character->sightRange = 0;
+    Input& input = run.world().service<Input>();
+    run.frames(5);
+    EXPECT_FALSE(input.button("LB"));  // not hit: no shield
+
+    hero->take_damage(5, &enemy);
+    run.frames(1);
+    EXPECT_TRUE(input.button("LB"));
+    run.frames(36);  // 0.6 s after the hit
+    EXPECT_TRUE(input.button("LB"));
+    run.frames(18);  // 0.9 s: the hit is over
+    EXPECT_FALSE(input.button("LB"));
+
+    // Too tired to block twice over: it keeps the stamina.
+    hero->staminaRegen = 0;
+    hero->stamina = hero->blockCost * 2;
+    hero->take_damage(5, &enemy);
+    run.frames(1);
+    EXPECT_FALSE(input.button("LB"));
+}
+
 TEST(AutopilotJudgement, WaitingInTheArenaLongerThanItsGiveUpTimeIsNotBeingStuck) {
     test::TempDir copy;
     std::filesystem::copy(std::filesystem::path(GRIDBLADE_CONTENT_DIR), copy.path(),
@@ -147,12 +184,12 @@ TEST(AutopilotJudgement, WaitingInTheArenaLongerThanItsGiveUpTimeIsNotBeingStuck
     run.play(600);
 
     EXPECT_FALSE(run.pilot().stuck()) << *run.pilot().stuck();
-    const auto entered = run.events().first("arena: Spawner5(Clone) entered");
+    const auto entered = run.events().first("(Clone) entered");
     ASSERT_TRUE(entered.has_value());
     ASSERT_FALSE(run.events().enemies_placed.empty());
     // The wait really was that long, and the battle was fought after it.
     EXPECT_GE(run.events().enemies_placed.front() - *entered, hold - 0.1);
-    EXPECT_TRUE(run.events().first("arena: Spawner5(Clone) won").has_value());
+    EXPECT_TRUE(run.events().first("(Clone) won").has_value());
     EXPECT_TRUE(run.events().first("goal: ").has_value());
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,21 +40,52 @@ std::string read_file(const std::filesystem::path& file) {
     return text.str();
 }
 
-class EveryLevel : public ::testing::TestWithParam<const char*> {};
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Every level stored under the shipped content.
+std::vector<std::string> shipped_levels() {
+    std::vector<std::string> names;
+    const auto folder = std::filesystem::path(GRIDBLADE_CONTENT_DIR) / "resources/ArealAndLevelmanager";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string stem = entry.path().stem().string();
+        if (stem.rfind("Level", 0) == 0) names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class EveryLevel : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
     for (const char* seed : {"1", "2", "3"}) {
         const PlayRun r = play({"--level", GetParam(), "--autopilot", "--seed", seed});
         EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
         EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos);
-        EXPECT_NE(r.out.find("goal: reached the goal of " + std::string(GetParam())),
-                  std::string::npos);
+        EXPECT_NE(r.out.find("goal: reached the goal of " + GetParam()), std::string::npos);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel,
-                         ::testing::Values("Level1.1", "Level1.2", "Level1.3", "Level1.4",
-                                           "Level1.5", "Level1.6"),
+// Killed once in every arena, after walking to its middle (past the door
+// that closes behind it), the hero still comes back into each and finishes.
+TEST_P(EveryLevel, ComesBackIntoEveryArenaAfterADeathThere) {
+    for (const char* seed : {"1", "2", "3"}) {
+        const PlayRun r =
+            play({"--level", GetParam(), "--autopilot", "--die-once-per-arena", "--seed", seed});
+        EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
+        const std::size_t arenas = count(r.out, ") won\n");
+        EXPECT_GE(arenas, 1u) << GetParam();
+        EXPECT_EQ(count(r.out, "notice: You are Dead!"), arenas) << GetParam() << " seed " << seed;
+        EXPECT_EQ(count(r.out, "restarts\n"), arenas) << GetParam() << " seed " << seed;
+        EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos)
+            << GetParam() << " seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel, ::testing::ValuesIn(shipped_levels()),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '.', '_');

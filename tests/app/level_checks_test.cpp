@@ -117,6 +117,13 @@ public:
         test::write_file(dir_.path() / relative, text);
     }
     void save() { write(kFile, description.dump(2)); }
+    // Rewrites the root components of a stored template.
+    void edit_components(const std::string& path, const std::function<void(json&)>& edit) {
+        const auto file = dir_.path() / "resources" / (path + ".json");
+        json body = json::parse(std::ifstream(file));
+        edit(body["components"]);
+        write("resources/" + path + ".json", body.dump(2));
+    }
 
     std::vector<LevelProblem> check(const std::string& level = kLevel) {
         save();
@@ -289,6 +296,37 @@ const std::vector<Case>& cases() {
         {"MissingSpawner",
          [](ContentCopy& c) { c.remove_template("Spawner/Spawner6"); },
          {{"serializedNodes[6].UseEnemySpawner", not_stored("Spawner/Spawner6")}}},
+        {"SpawnerTemplateOfAnotherCell",
+         [](ContentCopy& c) {
+             c.edit_components("Spawner/Spawner6", [](json& components) {
+                 for (auto& component : components)
+                     if (component["type"] == "Spawner") component["SpawnerNumber"] = 5;
+             });
+         },
+         {{"serializedNodes[6].UseEnemySpawner",
+           "the template 'Spawner/Spawner6' carries SpawnerNumber 5: its arena would read the "
+           "record of cell 5"}}},
+        {"SpawnerTemplateWithoutItsNumberReadsCellZero",
+         [](ContentCopy& c) {
+             c.edit_components("Spawner/Spawner2", [](json& components) {
+                 for (auto& component : components)
+                     if (component["type"] == "Spawner") component.erase("SpawnerNumber");
+             });
+         },
+         {{"serializedNodes[2].UseEnemySpawner",
+           "the template 'Spawner/Spawner2' carries SpawnerNumber 0: its arena would read the "
+           "record of cell 0"}}},
+        {"SpawnerTemplateWithoutASpawner",
+         [](ContentCopy& c) {
+             c.edit_components("Spawner/Spawner2", [](json& components) {
+                 json kept = json::array();
+                 for (auto& component : components)
+                     if (component["type"] != "Spawner") kept.push_back(component);
+                 components = kept;
+             });
+         },
+         {{"serializedNodes[2].UseEnemySpawner",
+           "the template 'Spawner/Spawner2' has no Spawner component"}}},
         {"AnObstacleTakesTheArenasPlace",
          [](ContentCopy& c) {
              c.remove_template("Spawner/Spawner2");
@@ -560,9 +598,12 @@ TEST(ValidateCommand, TheLevelsSceneMustLoad) {
     ContentCopy copy;
     copy.save();
     const std::string root = copy.root().string();
-    // Without a scene of its own the level opens the shared one: still fine.
+    // Without a scene of its own the level opens the shared one, which has
+    // no checkpoints by the level's arenas.
     std::filesystem::remove(copy.root() / "scenes/Level1.2.json");
-    EXPECT_EQ(validate({"--level", kLevel, "--content", root}).code, 0);
+    const Result shared = validate({"--level", kLevel, "--content", root});
+    EXPECT_EQ(shared.code, 1);
+    EXPECT_EQ(shared.out.rfind("scenes/Level.json: the arena in cell 2 ", 0), 0u) << shared.out;
 
     std::filesystem::remove(copy.root() / "scenes/Level.json");
     Result r = validate({"--level", kLevel, "--content", root});

@@ -77,10 +77,13 @@ void Collider::collider_fields(FieldVisitor& v) {
 }
 
 bool Collider::overlaps(const Collider& other) const {
-    const auto* box_a = dynamic_cast<const BoxVolume*>(this);
-    const auto* box_b = dynamic_cast<const BoxVolume*>(&other);
-    const auto* sphere_a = dynamic_cast<const SphereVolume*>(this);
-    const auto* sphere_b = dynamic_cast<const SphereVolume*>(&other);
+    const auto* box_a = shape_ == Shape::Box ? static_cast<const BoxVolume*>(this) : nullptr;
+    const auto* box_b =
+        other.shape_ == Shape::Box ? static_cast<const BoxVolume*>(&other) : nullptr;
+    const auto* sphere_a =
+        shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(this) : nullptr;
+    const auto* sphere_b =
+        other.shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(&other) : nullptr;
     if (box_a && box_b) return gb::overlaps(box_a->box(), box_b->box());
     if (box_a && sphere_b) return gb::overlaps(box_a->box(), sphere_b->sphere());
     if (sphere_a && box_b) return gb::overlaps(box_b->box(), sphere_a->sphere());
@@ -89,10 +92,9 @@ bool Collider::overlaps(const Collider& other) const {
 }
 
 bool Collider::contains(const Vec3& world_point) const {
-    if (const auto* box = dynamic_cast<const BoxVolume*>(this))
-        return box->box().contains(world_point);
-    if (const auto* ball = dynamic_cast<const SphereVolume*>(this)) {
-        const Sphere s = ball->sphere();
+    if (shape_ == Shape::Box) return static_cast<const BoxVolume*>(this)->box().contains(world_point);
+    if (shape_ == Shape::Sphere) {
+        const Sphere s = static_cast<const SphereVolume*>(this)->sphere();
         const Vec3 d = world_point - s.center;
         return dot(d, d) <= s.radius * s.radius;
     }
@@ -105,29 +107,37 @@ void BoxVolume::fields(FieldVisitor& v) {
 }
 
 OrientedBox BoxVolume::box() const {
+    return kept_box();
+}
+
+const OrientedBox& BoxVolume::kept_box() const {
     const Object& o = object();
+    const std::uint64_t version = o.transform_version();
+    if (kept_.matches(version, center, size, 0)) return box_;
     const Quat r = o.rotation();
     const Vec3 s = o.lossy_scale();
-    OrientedBox box;
-    box.center = o.transform_point(center);
-    box.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
-    box.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2, std::abs(size.z * s.z) / 2};
-    return box;
+    box_.center = o.transform_point(center);
+    box_.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
+    box_.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2,
+                 std::abs(size.z * s.z) / 2};
+    // The axis-aligned box around it.
+    bounds_ = OrientedBox{};
+    bounds_.center = box_.center;
+    const float h[3] = {box_.half.x, box_.half.y, box_.half.z};
+    float extent[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        extent[0] += std::abs(box_.axes[i].x) * h[i];
+        extent[1] += std::abs(box_.axes[i].y) * h[i];
+        extent[2] += std::abs(box_.axes[i].z) * h[i];
+    }
+    bounds_.half = {extent[0], extent[1], extent[2]};
+    kept_ = {version, center, size, 0};
+    return box_;
 }
 
 OrientedBox BoxVolume::bounds() const {
-    const OrientedBox b = box();
-    OrientedBox out;
-    out.center = b.center;
-    const float h[3] = {b.half.x, b.half.y, b.half.z};
-    float extent[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        extent[0] += std::abs(b.axes[i].x) * h[i];
-        extent[1] += std::abs(b.axes[i].y) * h[i];
-        extent[2] += std::abs(b.axes[i].z) * h[i];
-    }
-    out.half = {extent[0], extent[1], extent[2]};
-    return out;
+    kept_box();
+    return bounds_;
 }
 
 void SphereVolume::fields(FieldVisitor& v) {
@@ -136,18 +146,26 @@ void SphereVolume::fields(FieldVisitor& v) {
 }
 
 Sphere SphereVolume::sphere() const {
+    return kept_sphere();
+}
+
+const Sphere& SphereVolume::kept_sphere() const {
     const Object& o = object();
+    const std::uint64_t version = o.transform_version();
+    if (kept_.matches(version, center, Vec3{}, radius)) return sphere_;
     const Vec3 s = o.lossy_scale();
     const float largest = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
-    return {o.transform_point(center), radius * largest};
+    sphere_ = {o.transform_point(center), radius * largest};
+    bounds_ = OrientedBox{};
+    bounds_.center = sphere_.center;
+    bounds_.half = {sphere_.radius, sphere_.radius, sphere_.radius};
+    kept_ = {version, center, Vec3{}, radius};
+    return sphere_;
 }
 
 OrientedBox SphereVolume::bounds() const {
-    const Sphere s = sphere();
-    OrientedBox out;
-    out.center = s.center;
-    out.half = {s.radius, s.radius, s.radius};
-    return out;
+    kept_sphere();
+    return bounds_;
 }
 
 }  // namespace gb

@@ -4,6 +4,7 @@
 // entering it). Solid volumes block characters.
 
 #include <array>
+#include <cstdint>
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
@@ -45,7 +46,24 @@ public:
     void on_disable() override;
 
 protected:
+    // Which of the two volumes this is, so contact tests need no casts.
+    enum class Shape { Other, Box, Sphere };
+    explicit Collider(Shape shape = Shape::Other) : shape_(shape) {}
     void collider_fields(FieldVisitor& v);
+
+    // The world-space shape is kept while the object's transform and the
+    // volume's own settings stay as they were when it was worked out.
+    struct Kept {
+        std::uint64_t transform_version = 0;  // 0: nothing kept yet
+        Vec3 center, size;
+        float radius = 0;
+        bool matches(std::uint64_t version, const Vec3& c, const Vec3& s, float r) const {
+            return transform_version == version && center == c && size == s && radius == r;
+        }
+    };
+
+private:
+    Shape shape_;
 };
 
 class BoxVolume : public Collider {
@@ -53,9 +71,15 @@ class BoxVolume : public Collider {
 public:
     Vec3 size{1, 1, 1};
 
+    BoxVolume() : Collider(Shape::Box) {}
     void fields(FieldVisitor& v) override;
     OrientedBox box() const;
     OrientedBox bounds() const override;
+
+private:
+    const OrientedBox& kept_box() const;
+    mutable Kept kept_;
+    mutable OrientedBox box_, bounds_;
 };
 
 class SphereVolume : public Collider {
@@ -63,9 +87,16 @@ class SphereVolume : public Collider {
 public:
     float radius = 0.5f;
 
+    SphereVolume() : Collider(Shape::Sphere) {}
     void fields(FieldVisitor& v) override;
     Sphere sphere() const;
     OrientedBox bounds() const override;
+
+private:
+    const Sphere& kept_sphere() const;
+    mutable Kept kept_;
+    mutable Sphere sphere_;
+    mutable OrientedBox bounds_;
 };
 
 }  // namespace gb

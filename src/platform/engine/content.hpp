@@ -18,6 +18,8 @@
 // Files are checked as a whole when loaded: an unknown component type or
 // field, a value of the wrong kind or a reference to a path that is not in
 // the file is a LoadError naming the file, the object path and the field.
+// So is anything beyond the ceilings of content_limits.hpp (file size,
+// nesting, counts) and any JSON the library cannot read.
 
 #include <filesystem>
 #include <map>
@@ -61,6 +63,7 @@ struct Template {
     std::string path;  // resource path
     std::string file;  // where it was read from, for reports
     ObjectSpec root;
+    std::size_t depth = 1;  // levels of objects in its tree, placed templates included
     const std::string& name() const { return root.name; }
 };
 
@@ -89,8 +92,10 @@ public:
     // The scene file for `name`; nullptr when there is none. Throws LoadError.
     std::shared_ptr<const SceneSpec> load_scene(std::string_view name);
 
-    // Every template path under resources/ (for validators and tools).
-    std::vector<std::string> template_paths() const;
+    // Every template path under resources/ (for validators and tools). An
+    // entry that cannot be listed (a symlink loop, say) is skipped and, when
+    // `problems` is given, described there.
+    std::vector<std::string> template_paths(std::vector<std::string>* problems = nullptr) const;
 
 private:
     std::shared_ptr<const Template> read_template(const std::string& path,

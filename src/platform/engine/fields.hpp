@@ -149,4 +149,18 @@ void field(FieldVisitor& v, std::string_view name, T& value) {
     v.leave();
 }
 
+// Visits a count or size that content controls (how many waves, say): a value
+// beyond `max` is refused with the field named, so a file cannot make the game
+// allocate or loop without bound.
+inline void count_field(FieldVisitor& v, std::string_view name, std::int32_t& value,
+                        std::int32_t max) {
+    if (!v.enter(name)) return;
+    visit_value(v, value);
+    if (value > max) {
+        v.fail("is " + std::to_string(value) + "; at most " + std::to_string(max) +
+               " is allowed");
+    }
+    v.leave();
+}
+
 }  // namespace gb

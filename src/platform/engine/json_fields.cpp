@@ -1,9 +1,12 @@
 #include "platform/engine/json_fields.hpp"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine/content.hpp"
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/errors.hpp"
 
 namespace gb {
@@ -16,6 +19,13 @@ std::string json_type_name(const nlohmann::json& value) {
     if (value.is_array()) return "an array";
     if (value.is_object()) return "an object";
     return "null";
+}
+
+std::optional<float> json_float(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return std::nullopt;
+    return static_cast<float>(d);
 }
 
 namespace {
@@ -31,7 +41,9 @@ std::vector<float> plain_numbers(const nlohmann::json& value, std::size_t min_co
     for (const auto& item : value) {
         if (!item.is_number())
             fail(std::string("expected ") + what + ", got an entry that is not a number");
-        out.push_back(item.get<float>());
+        const std::optional<float> number = json_float(item);
+        if (!number) fail("number " + item.dump() + " is beyond the range of a 32-bit float");
+        out.push_back(*number);
     }
     return out;
 }
@@ -83,7 +95,9 @@ std::string JsonFieldReader::field_path() const {
 }
 
 void JsonFieldReader::fail(std::string_view problem) {
-    const std::string object = context_.object ? context_.object->path() : context_.object_path;
+    const std::string object = context_.object                 ? context_.object->path()
+                               : context_.describe_object_path ? context_.describe_object_path()
+                                                               : context_.object_path;
     std::string message = context_.file + ": object '" + object + "'";
     if (!component_.empty()) message += ", component " + component_;
     const std::string path = field_path();
@@ -129,6 +143,10 @@ void JsonFieldReader::end_record() {
 
 std::size_t JsonFieldReader::array_size(std::size_t) {
     if (!node().is_array()) fail("expected an array, got " + json_type_name(node()));
+    if (node().size() > limits::kMaxArrayLength) {
+        fail("has " + std::to_string(node().size()) + " entries; at most " +
+             std::to_string(limits::kMaxArrayLength) + " are allowed");
+    }
     return node().size();
 }
 
@@ -153,7 +171,9 @@ void JsonFieldReader::value(std::int32_t& v) {
 
 void JsonFieldReader::value(float& v) {
     if (!node().is_number()) fail("expected a number, got " + json_type_name(node()));
-    v = node().get<float>();
+    const std::optional<float> number = json_float(node());
+    if (!number) fail("number " + node().dump() + " is beyond the range of a 32-bit float");
+    v = *number;
 }
 
 void JsonFieldReader::value(std::string& v) {

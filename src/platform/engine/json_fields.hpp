@@ -3,6 +3,7 @@
 // against the field list of its component type.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ namespace gb {
 struct JsonReadContext {
     std::string file;                // for reports
     std::string object_path;         // for reports, when `object` is not set
+    // For reports, when set and `object` is not: composes the object path
+    // only when a report needs it (deep trees would copy it at every level).
+    std::function<std::string()> describe_object_path;
     const Object* object = nullptr;  // the object whose fields are read
     // Resolves a reference path; returns nullptr and sets `problem` when the
     // path names no object (a checking resolver may return nullptr without a problem).
@@ -72,5 +76,8 @@ private:
 Vec3 json_vec3(const nlohmann::json& value, const std::string& where);
 Quat json_rotation(const nlohmann::json& value, const std::string& where);
 std::string json_type_name(const nlohmann::json& value);
+// A JSON number as a 32-bit float; nullopt when it is not a number or lies
+// beyond the float range (converting such a double would be undefined).
+std::optional<float> json_float(const nlohmann::json& value);
 
 }  // namespace gb

@@ -29,12 +29,15 @@ void Object::set_parent(Object* parent, bool keep_world_pose) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    transform_changed();
+    world_->hierarchy_changed();
     if (keep_world_pose) {
         set_pose(before);
         const Vec3 parent_scale = parent_ ? parent_->lossy_scale() : Vec3{1, 1, 1};
-        local_scale_ = {parent_scale.x != 0 ? scale_before.x / parent_scale.x : scale_before.x,
-                        parent_scale.y != 0 ? scale_before.y / parent_scale.y : scale_before.y,
-                        parent_scale.z != 0 ? scale_before.z / parent_scale.z : scale_before.z};
+        set_local_scale(
+            {parent_scale.x != 0 ? scale_before.x / parent_scale.x : scale_before.x,
+             parent_scale.y != 0 ? scale_before.y / parent_scale.y : scale_before.y,
+             parent_scale.z != 0 ? scale_before.z / parent_scale.z : scale_before.z});
     }
     world_->refresh_activity(*this);
 }
@@ -63,39 +66,48 @@ std::string Object::path() const {
     return parent_->path() + "/" + name_;
 }
 
-Vec3 Object::position() const {
-    if (!parent_) return local_position_;
-    return parent_->transform_point(local_position_);
+void Object::update_world_transform() const {
+    if (!parent_) {
+        world_transform_ = {local_position_, local_rotation_, local_scale_};
+    } else {
+        // The same arithmetic, in the same order, as asking the parent for
+        // its position, rotation and scale each time.
+        const WorldTransform& up = parent_->world_transform();
+        world_transform_.position = up.position + up.rotation * scale(up.scale, local_position_);
+        world_transform_.rotation = up.rotation * local_rotation_;
+        world_transform_.scale = scale(up.scale, local_scale_);
+    }
+    transform_stale_ = false;
+    ++transform_version_;
 }
 
-Quat Object::rotation() const {
-    if (!parent_) return local_rotation_;
-    return parent_->rotation() * local_rotation_;
-}
-
-Vec3 Object::lossy_scale() const {
-    if (!parent_) return local_scale_;
-    return scale(parent_->lossy_scale(), local_scale_);
+void Object::transform_changed() {
+    if (transform_stale_) return;
+    transform_stale_ = true;
+    for (Object* child : children_) child->transform_changed();
 }
 
 Vec3 Object::transform_point(const Vec3& local) const {
-    return position() + rotation() * scale(lossy_scale(), local);
+    const WorldTransform& t = world_transform();
+    return t.position + t.rotation * scale(t.scale, local);
 }
 
 Vec3 Object::inverse_transform_point(const Vec3& world) const {
-    const Vec3 rotated = rotation().conjugate() * (world - position());
-    const Vec3 s = lossy_scale();
+    const WorldTransform& t = world_transform();
+    const Vec3 rotated = t.rotation.conjugate() * (world - t.position);
+    const Vec3& s = t.scale;
     return {s.x != 0 ? rotated.x / s.x : rotated.x, s.y != 0 ? rotated.y / s.y : rotated.y,
             s.z != 0 ? rotated.z / s.z : rotated.z};
 }
 
 void Object::set_position(const Vec3& world_position) {
-    local_position_ = parent_ ? parent_->inverse_transform_point(world_position) : world_position;
+    set_local_position(parent_ ? parent_->inverse_transform_point(world_position)
+                               : world_position);
 }
 
 void Object::set_rotation(const Quat& world_rotation) {
-    local_rotation_ =
-        parent_ ? normalized(parent_->rotation().conjugate() * world_rotation) : world_rotation;
+    set_local_rotation(parent_ ? normalized(parent_->rotation().conjugate() * world_rotation)
+                               : world_rotation);
 }
 
 void Object::set_pose(const Pose& pose) {

@@ -16,6 +16,15 @@ namespace gb {
 
 inline constexpr std::string_view kUntagged = "Untagged";
 
+// The template an instance was placed from, and the placement of the instance
+// whose hook placed it (none for objects of a scene): a chain that shows an
+// instance placing copies of itself.
+struct Placement {
+    std::string template_path;
+    std::shared_ptr<const Placement> by;
+    std::size_t depth = 1;
+};
+
 class Object : public std::enable_shared_from_this<Object> {
 public:
     Object(World& world, std::string name, std::uint64_t serial);
@@ -57,14 +66,24 @@ public:
     const Vec3& local_position() const { return local_position_; }
     const Quat& local_rotation() const { return local_rotation_; }
     const Vec3& local_scale() const { return local_scale_; }
-    void set_local_position(const Vec3& p) { local_position_ = p; }
-    void set_local_rotation(const Quat& r) { local_rotation_ = r; }
-    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+    void set_local_position(const Vec3& p) {
+        local_position_ = p;
+        transform_changed();
+    }
+    void set_local_rotation(const Quat& r) {
+        local_rotation_ = r;
+        transform_changed();
+    }
+    void set_local_scale(const Vec3& s) {
+        local_scale_ = s;
+        transform_changed();
+    }
 
-    // Transform in world space.
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossy_scale() const;
+    // Transform in world space, kept from the last time it was asked for
+    // until this object or one above it changes (see transform_changed).
+    Vec3 position() const { return world_transform().position; }
+    Quat rotation() const { return world_transform().rotation; }
+    Vec3 lossy_scale() const { return world_transform().scale; }
     Pose pose() const { return {position(), rotation()}; }
     void set_position(const Vec3& world_position);
     void set_rotation(const Quat& world_rotation);
@@ -73,6 +92,12 @@ public:
     Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
     Vec3 transform_point(const Vec3& local) const;
     Vec3 inverse_transform_point(const Vec3& world) const;
+    // Changes whenever the world transform may have changed: what is worked
+    // out from it (a volume's world box) can be kept while this stays.
+    std::uint64_t transform_version() const {
+        world_transform();
+        return transform_version_;
+    }
 
     // Components.
     template <class T, class... Args>
@@ -116,17 +141,36 @@ private:
     friend class World;
     friend class TreeBuilder;
 
+    struct WorldTransform {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale{1, 1, 1};
+    };
+    const WorldTransform& world_transform() const {
+        if (transform_stale_) update_world_transform();
+        return world_transform_;
+    }
+    void update_world_transform() const;
+    // Marks the kept world transform of this object and everything below it
+    // as stale. A stale object's descendants are all stale already (a kept
+    // transform is computed from its parent's), so the walk stops there.
+    void transform_changed();
+
     World* world_;
     std::uint64_t serial_;
     std::string name_;
     std::string tag_{kUntagged};
     std::string template_path_;
+    std::shared_ptr<const Placement> placement_;  // set on an instance's root
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::shared_ptr<Component>> components_;
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
+    mutable WorldTransform world_transform_;
+    mutable bool transform_stale_ = true;
+    mutable std::uint64_t transform_version_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = true;
     bool removed_ = false;

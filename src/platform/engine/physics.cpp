@@ -1,6 +1,7 @@
 #include "platform/engine/physics.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -43,39 +44,66 @@ bool Physics::on_body(const Collider& collider) {
     return false;
 }
 
+void Physics::refresh_on_body() {
+    const std::uint64_t hierarchy = world_.hierarchy_version();
+    if (on_body_valid_ && hierarchy == on_body_hierarchy_ && version_ == on_body_version_) return;
+    on_body_.resize(colliders_.size());
+    for (std::size_t i = 0; i < colliders_.size(); ++i) on_body_[i] = on_body(*colliders_[i]);
+    on_body_hierarchy_ = hierarchy;
+    on_body_version_ = version_;
+    on_body_valid_ = true;
+}
+
+namespace {
+bool by_address(const auto& a, const auto& b) {
+    const std::less<const void*> less;
+    if (a.trigger != b.trigger) return less(a.trigger, b.trigger);
+    return less(a.other, b.other);
+}
+}  // namespace
+
+bool Physics::in_contact(const Contact& contact) const {
+    return std::binary_search(contacts_.begin(), contacts_.end(), contact,
+                              [](const Contact& a, const Contact& b) { return by_address(a, b); });
+}
+
 void Physics::step() {
+    refresh_on_body();
     // Movers: every volume that belongs to a body, triggers included.
-    std::vector<Collider*> movers;
-    std::vector<Collider*> triggers;
-    std::vector<OrientedBox> trigger_bounds;
-    for (Collider* c : colliders_) {
-        if (on_body(*c)) movers.push_back(c);
+    movers_.clear();
+    triggers_.clear();
+    trigger_bounds_.clear();
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        if (on_body_[i]) movers_.push_back(c);
         if (c->trigger) {
-            triggers.push_back(c);
-            trigger_bounds.push_back(c->bounds());
+            triggers_.push_back(c);
+            trigger_bounds_.push_back(c->bounds());
         }
     }
 
-    std::vector<Contact> now;
-    std::vector<Contact> entered;
-    for (Collider* mover : movers) {
+    now_.clear();
+    entered_.clear();
+    for (Collider* mover : movers_) {
         const OrientedBox mover_bounds = mover->bounds();
-        for (std::size_t i = 0; i < triggers.size(); ++i) {
-            Collider* trigger = triggers[i];
+        for (std::size_t i = 0; i < triggers_.size(); ++i) {
+            Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            if (!bounds_overlap(mover_bounds, trigger_bounds[i]) || !trigger->overlaps(*mover))
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !trigger->overlaps(*mover))
                 continue;
             const Contact contact{trigger, mover};
-            now.push_back(contact);
-            if (std::find(contacts_.begin(), contacts_.end(), contact) == contacts_.end())
-                entered.push_back(contact);
+            now_.push_back(contact);
+            if (!in_contact(contact)) entered_.push_back(contact);
         }
     }
-    contacts_ = std::move(now);
+    std::sort(now_.begin(), now_.end(),
+              [](const Contact& a, const Contact& b) { return by_address(a, b); });
+    std::swap(contacts_, now_);
     // Hooks may switch volumes off or remove objects: each report checks that
-    // both volumes still take part.
-    for (const Contact& contact : entered) {
-        if (std::find(contacts_.begin(), contacts_.end(), contact) == contacts_.end()) continue;
+    // both volumes still take part. They cannot start another step, so the
+    // list is not touched under this loop.
+    for (const Contact& contact : entered_) {
+        if (!in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
 }
@@ -100,8 +128,10 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
     obstacles_.clear();
-    for (Collider* c : colliders_) {
-        if (!c->trigger && !on_body(*c)) obstacles_.push_back({c, c->bounds()});
+    refresh_on_body();
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        if (!c->trigger && !on_body_[i]) obstacles_.push_back({c, c->bounds()});
     }
     return obstacles_;
 }

@@ -52,11 +52,24 @@ private:
         bool operator==(const Contact&) const = default;
     };
     static bool on_body(const Collider& collider);
+    // Fills on_body_ again when volumes, parents or components have changed.
+    void refresh_on_body();
+    bool in_contact(const Contact& contact) const;
     void report_enter(Collider& trigger, Collider& other);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
+    // Whether colliders_[i] belongs to a body, as of the versions below.
+    std::vector<char> on_body_;
+    std::uint64_t on_body_hierarchy_ = 0;
+    std::size_t on_body_version_ = 0;
+    bool on_body_valid_ = false;
+    // Sorted by address (in_contact searches it); reports keep their own order.
     std::vector<Contact> contacts_;
+    // Working lists of step(), kept to save allocating them at every step.
+    std::vector<Collider*> movers_, triggers_;
+    std::vector<OrientedBox> trigger_bounds_;
+    std::vector<Contact> now_, entered_;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes

@@ -53,9 +53,9 @@ Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,
         if (spec.has_name) object->set_name(spec.name);
         if (spec.has_tag) world_.retag(*object, spec.tag);
         if (spec.has_active) object->active_self_ = spec.active;
-        if (spec.has_position) object->local_position_ = spec.position;
-        if (spec.has_rotation) object->local_rotation_ = spec.rotation;
-        if (spec.has_scale) object->local_scale_ = spec.scale;
+        if (spec.has_position) object->set_local_position(spec.position);
+        if (spec.has_rotation) object->set_local_rotation(spec.rotation);
+        if (spec.has_scale) object->set_local_scale(spec.scale);
         for (const auto& component : spec.components)
             add_component(*object, component, scope, true);
     } else {
@@ -63,9 +63,9 @@ Object& TreeBuilder::build(const ObjectSpec& spec, Object* parent,
         created_.push_back(object);
         if (spec.tag != kUntagged) world_.retag(*object, spec.tag);
         object->active_self_ = spec.active;
-        object->local_position_ = spec.position;
-        object->local_rotation_ = spec.rotation;
-        object->local_scale_ = spec.scale;
+        object->set_local_position(spec.position);
+        object->set_local_rotation(spec.rotation);
+        object->set_local_scale(spec.scale);
         if (!scope->scene && !scope->root) scope->root = object;
         for (const auto& component : spec.components)
             add_component(*object, component, scope, false);
@@ -119,6 +119,7 @@ void TreeBuilder::apply_fields() {
 
 void TreeBuilder::wake() {
     finished_ = true;
+    world_.hierarchy_changed();  // new components, without World::attach
     // Entries may be switched off in content: settle who is active in the
     // tree (parents come before their children) before any hook runs.
     for (Object* object : created_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/tree_builder.hpp"
 
 namespace gb {
@@ -62,6 +63,7 @@ void World::attach(Object& object, std::shared_ptr<Component> component) {
     Component& c = *component;
     c.object_ = &object;
     object.components_.push_back(std::move(component));
+    hierarchy_changed();
     if (object.active_in_hierarchy_ && !object.removed_) {
         c.awoken_ = true;
         guarded(&c, "awake", [&] { c.awake(); });
@@ -132,13 +134,39 @@ TemplateRef World::load_template(std::string_view path) {
     }
 }
 
+std::shared_ptr<const Placement> World::placement_for(const Template& tmpl) const {
+    std::shared_ptr<const Placement> by;
+    if (running_ && running_->object_) {
+        for (const Object* o = running_->object_; o && !by; o = o->parent_) by = o->placement_;
+    }
+    std::string chain = tmpl.path;
+    bool again = false;
+    for (const Placement* p = by.get(); p; p = p->by.get()) {
+        chain = p->template_path + " -> " + chain;
+        again = again || p->template_path == tmpl.path;
+    }
+    if (again) {
+        throw StepError("an instance of '" + tmpl.path + "' places '" + tmpl.path +
+                        "' again (" + chain + "); it would grow without end");
+    }
+    const std::size_t depth = by ? by->depth + 1 : 1;
+    if (depth > limits::kMaxPlacementDepth) {
+        throw StepError("placements nested " + std::to_string(depth) + " deep (" + chain +
+                        "); at most " + std::to_string(limits::kMaxPlacementDepth) +
+                        " are allowed");
+    }
+    return std::make_shared<const Placement>(Placement{tmpl.path, std::move(by), depth});
+}
+
 Object& World::instantiate(const TemplateRef& ref, const std::optional<Pose>& pose,
                            Object* parent) {
     if (!ref.tmpl) throw StepError("no stored template at '" + ref.path + "'");
+    auto placement = placement_for(*ref.tmpl);
     TreeBuilder builder(*this);
     Object& root = builder.build_template(*ref.tmpl, parent);
     root.name_ = ref.tmpl->name() + "(Clone)";
     root.template_path_ = ref.tmpl->path;
+    root.placement_ = std::move(placement);
     if (pose) root.set_pose(*pose);
     builder.wake();
     for (auto* listener : listeners_) listener->on_placed(root);
@@ -167,7 +195,7 @@ void World::keep_across_scenes(Object& object) {
 }
 
 Object* World::find_with_tag(std::string_view tag) const {
-    auto it = by_tag_.find(std::string(tag));
+    auto it = by_tag_.find(tag);
     if (it == by_tag_.end()) return nullptr;
     for (Object* object : it->second) {
         if (object->active_in_hierarchy_ && !object->removed_) return object;
@@ -177,12 +205,17 @@ Object* World::find_with_tag(std::string_view tag) const {
 
 std::vector<Object*> World::find_all_with_tag(std::string_view tag) const {
     std::vector<Object*> out;
-    auto it = by_tag_.find(std::string(tag));
-    if (it == by_tag_.end()) return out;
+    find_all_with_tag(tag, out);
+    return out;
+}
+
+void World::find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const {
+    out.clear();
+    auto it = by_tag_.find(tag);
+    if (it == by_tag_.end()) return;
     for (Object* object : it->second) {
         if (object->active_in_hierarchy_ && !object->removed_) out.push_back(object);
     }
-    return out;
 }
 
 Object* World::find(std::string_view name) const {
@@ -245,6 +278,7 @@ void World::destroy_now(Object& object) {
     }
     if (object.parent_) std::erase(object.parent_->children_, &object);
     needs_compaction_ = true;
+    hierarchy_changed();
 }
 
 void World::compact() {
@@ -325,6 +359,7 @@ void World::run_routines() {
             core->finish();
             continue;
         }
+        const RunningScope running(*this, core->owner);
         core->step();
     }
     std::erase_if(routines_, [](const ScheduledRoutine& r) { return r.core.expired(); });
@@ -351,6 +386,7 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
             list[i] = nullptr;
             continue;
         }
+        const RunningScope running(*this, c);
         try {
             hook(*c);
         } catch (const std::exception& e) {
@@ -409,6 +445,7 @@ void World::run_removals() {
         for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
             std::replace(list->begin(), list->end(), c.get(), static_cast<Component*>(nullptr));
         if (c->object_) std::erase(c->object_->components_, c);
+        hierarchy_changed();
     }
     component_removals_.clear();
     for (std::size_t i = 0; i < removals_.size(); ++i) {

@@ -98,6 +98,9 @@ public:
     // The first active object with `tag`, in creation order.
     Object* find_with_tag(std::string_view tag) const;
     std::vector<Object*> find_all_with_tag(std::string_view tag) const;
+    // The same into `out` (cleared first), so a caller that searches every
+    // frame keeps one buffer.
+    void find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const;
     // The first active object named `name`.
     Object* find(std::string_view name) const;
     // Every live object in creation order (inactive ones included).
@@ -123,6 +126,11 @@ public:
     void add_input_system(std::function<void(World&)> system);
     void add_fixed_system(std::function<void(World&, float)> system);
 
+    // Counts changes of parents and of the components objects carry, so
+    // that answers derived from them (is this volume on a body?) can be kept
+    // until the next change.
+    std::uint64_t hierarchy_version() const { return hierarchy_version_; }
+
     // --- Services ----------------------------------------------------------
     // One shared instance of T for this world (physics, input, audio...),
     // made on first use as T(World&) and kept for the world's lifetime.
@@ -143,6 +151,7 @@ public:
     // Runs one step of a component, turning a thrown error into a report.
     template <class F>
     void guarded(Component* component, std::string_view step, F&& f) {
+        const RunningScope running(*this, component);
         try {
             f();
         } catch (const std::exception& e) {
@@ -178,6 +187,20 @@ private:
         std::weak_ptr<detail::RoutineCore> core;
         std::uint64_t generation;
     };
+    // Marks whose hook, routine or call runs, so that a placement knows which
+    // instance made it.
+    struct RunningScope {
+        RunningScope(World& world, const Component* component)
+            : world(world), saved(world.running_) {
+            world.running_ = component;
+        }
+        ~RunningScope() { world.running_ = saved; }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+        World& world;
+        const Component* saved;
+    };
+    std::shared_ptr<const Placement> placement_for(const Template& tmpl) const;
 
     std::shared_ptr<Object> new_object(std::string name, Object* parent);
     void attach(Object& object, std::shared_ptr<Component> component);
@@ -185,6 +208,7 @@ private:
     void refresh_activity(Object& object);
     void refresh_component(Component& component);
     void retag(Object& object, std::string_view tag);
+    void hierarchy_changed() { ++hierarchy_version_; }
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
     void run_starts();
@@ -210,9 +234,18 @@ private:
     Random random_;
     std::uint64_t next_serial_ = 1;
     float fixed_accumulator_ = 0;
+    const Component* running_ = nullptr;
 
     std::vector<std::shared_ptr<Object>> objects_;  // creation order
-    std::unordered_map<std::string, std::vector<Object*>> by_tag_;
+    // Looked up by string_view without making a key string.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const {
+            return std::hash<std::string_view>{}(tag);
+        }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;
+    std::uint64_t hierarchy_version_ = 1;
     std::deque<std::weak_ptr<Component>> start_queue_;
     // Started components in start order, one list per per-frame hook; entries
     // are cleared when a component turns out not to have the hook or is removed.

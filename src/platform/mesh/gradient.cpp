@@ -43,14 +43,24 @@ auto sample_sorted(const Key* keys, std::size_t n, GradientMode mode, float t) {
 }
 
 template <class Key>
+bool earlier(const Key& a, const Key& b) {
+    return a.time < b.time;
+}
+
+template <class Key>
 auto sample(const std::vector<Key>& keys, GradientMode mode, float t) {
-    const auto earlier = [](const Key& a, const Key& b) { return a.time < b.time; };
-    if (std::is_sorted(keys.begin(), keys.end(), earlier)) {
+    if (std::is_sorted(keys.begin(), keys.end(), earlier<Key>)) {
         return sample_sorted(keys.data(), keys.size(), mode, t);
     }
     std::vector<Key> sorted = keys;
-    std::stable_sort(sorted.begin(), sorted.end(), earlier);
+    std::stable_sort(sorted.begin(), sorted.end(), earlier<Key>);
     return sample_sorted(sorted.data(), sorted.size(), mode, t);
+}
+
+template <class Key>
+std::vector<Key> in_time_order(std::vector<Key> keys) {
+    std::stable_sort(keys.begin(), keys.end(), earlier<Key>);
+    return keys;
 }
 
 }  // namespace
@@ -78,6 +88,21 @@ void Gradient::fields(FieldVisitor& v) {
 Color Gradient::evaluate(float t) const {
     const Rgb rgb = colour_keys.empty() ? Rgb{1, 1, 1} : sample(colour_keys, mode, t);
     const float a = alpha_keys.empty() ? 1.0f : sample(alpha_keys, mode, t);
+    return {rgb.r, rgb.g, rgb.b, a};
+}
+
+GradientSampler::GradientSampler(const Gradient& gradient)
+    : mode_(gradient.mode),
+      colour_keys_(in_time_order(gradient.colour_keys)),
+      alpha_keys_(in_time_order(gradient.alpha_keys)) {}
+
+Color GradientSampler::operator()(float t) const {
+    const Rgb rgb = colour_keys_.empty()
+                        ? Rgb{1, 1, 1}
+                        : sample_sorted(colour_keys_.data(), colour_keys_.size(), mode_, t);
+    const float a = alpha_keys_.empty()
+                        ? 1.0f
+                        : sample_sorted(alpha_keys_.data(), alpha_keys_.size(), mode_, t);
     return {rgb.r, rgb.g, rgb.b, a};
 }
 

@@ -52,4 +52,17 @@ struct Gradient {
     void fields(FieldVisitor& v);
 };
 
+// A gradient read many times over: its keys put in time order once, so each
+// reading gives exactly Gradient::evaluate's colour without checking the order.
+class GradientSampler {
+public:
+    explicit GradientSampler(const Gradient& gradient);
+    Color operator()(float t) const;
+
+private:
+    GradientMode mode_;
+    std::vector<GradientColourKey> colour_keys_;
+    std::vector<GradientAlphaKey> alpha_keys_;
+};
+
 }  // namespace gb

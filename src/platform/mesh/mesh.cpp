@@ -56,19 +56,34 @@ void Mesh::check_indices() const {
 }
 
 void Mesh::recalculate_normals() {
-    check_indices();
-    normals.assign(vertices.size(), Vec3{});
+    // The index check rides along with the sums (one pass over the indices);
+    // the sums go to their own list so that a failed check leaves the normals be.
+    const std::size_t n = vertices.size();
+    bool whole = true;
+    for (const auto& indices : sub_meshes) whole = whole && indices.size() % 3 == 0;
+    // With no normals yet there is nothing to keep: their reserved room is used.
+    std::vector<Vec3> sums;
+    if (normals.empty()) sums.swap(normals);
+    sums.assign(n, Vec3{});
     for (const auto& indices : sub_meshes) {
         for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
             const std::uint32_t a = indices[k], b = indices[k + 1], c = indices[k + 2];
+            if (a >= n || b >= n || c >= n) {
+                whole = false;
+                break;
+            }
             // The cross product is twice the face area long: the sum is area-weighted.
             const Vec3 face = cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-            normals[a] += face;
-            normals[b] += face;
-            normals[c] += face;
+            sums[a] += face;
+            sums[b] += face;
+            sums[c] += face;
         }
+        if (!whole) break;
     }
-    for (Vec3& n : normals) n = normalized(n);
+    if (!whole) check_indices();  // names the first fault, as a check up front would
+    // (the sums are dropped on the way out; normals that were empty stay empty)
+    for (Vec3& v : sums) v = normalized(v);
+    normals = std::move(sums);
 }
 
 Mesh make_grid_mesh(Vec2 size, std::int32_t quads, std::int32_t bands) {

@@ -26,6 +26,12 @@ Mesh& MeshView::own_mesh() {
     return *own_;
 }
 
+Mesh& MeshView::adopt_mesh(Mesh mesh) {
+    own_ = std::make_shared<Mesh>(std::move(mesh));
+    mesh_ = own_;
+    return *own_;
+}
+
 void MeshView::set_mesh(std::shared_ptr<const Mesh> mesh) {
     mesh_ = std::move(mesh);
     own_.reset();

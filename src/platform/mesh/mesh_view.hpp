@@ -29,6 +29,9 @@ public:
     std::shared_ptr<const Mesh> shared_mesh() const;
     // This object's own copy of the mesh, to change in place.
     Mesh& own_mesh();
+    // Makes `mesh` this object's own mesh (as if own_mesh() had been called
+    // and the copy replaced by it), saving the copy when all of it is new.
+    Mesh& adopt_mesh(Mesh mesh);
     void set_mesh(std::shared_ptr<const Mesh> mesh);
     bool has_mesh() const { return mesh_ != nullptr; }
 

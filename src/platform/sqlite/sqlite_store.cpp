@@ -208,6 +208,12 @@ void SqliteStore::report(const std::string& message) const {
 }
 
 void SqliteStore::start() {
+    const bool existed = path_taken(file_);
+    open_file();
+    unreadable_ = existed && !file_read_;
+}
+
+void SqliteStore::open_file() {
     const std::string name = file_.string();
     const fs::path parent = file_.parent_path();
     if (!parent.empty()) {
@@ -388,6 +394,7 @@ std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& r
     if (version == 0) {
         if (!has_table && objects.empty()) {
             sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            file_read_ = true;  // an empty database holds no entries
             return create_schema();
         }
         if (has_table) objects.insert(objects.begin(), "table 'progress'");
@@ -463,6 +470,7 @@ std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& r
         }
         if (rc != SQLITE_DONE) return sqlite_problem(rc);
     }
+    file_read_ = true;
     return std::nullopt;
 }
 
@@ -529,6 +537,15 @@ std::string SqliteStore::describe_pending() const {
         if (!out.empty()) out += " and ";
         out += std::to_string(pending_.size()) +
                (pending_.size() == 1 ? " changed key" : " changed keys");
+        // Name them, so the player knows what was lost.
+        constexpr std::size_t kKeysNamed = 8;
+        std::vector<std::string> names;
+        for (const std::string& key : pending_) {
+            if (names.size() == kKeysNamed) break;
+            names.push_back(shown_key(key));
+        }
+        if (pending_.size() > kKeysNamed) names.push_back("others");
+        out += " (" + list_words(names) + ")";
     }
     return out;
 }

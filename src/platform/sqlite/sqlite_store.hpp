@@ -65,6 +65,9 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // False when the store runs in memory only (the file could not be used).
     bool persistent() const { return db_ != nullptr; }
+    // True when the file exists but its entries could not be read (it is
+    // locked by another program, say): the store then holds none of them.
+    bool unreadable() const { return unreadable_; }
     // Number of keys changed or deleted since the last successful flush.
     std::size_t pending_keys() const { return pending_.size(); }
     // True when delete_all() has not been flushed yet.
@@ -86,6 +89,7 @@ private:
     };
 
     void start();
+    void open_file();
     // Both read the entries into `rows` without touching the cache.
     std::optional<Problem> connect_and_load(std::vector<StoreEntry>& rows);
     std::optional<Problem> load(std::vector<StoreEntry>& rows);
@@ -112,6 +116,8 @@ private:
 
     std::set<std::string, std::less<>> pending_;
     bool cleared_ = false;
+    bool file_read_ = false;  // the cache holds what the file holds
+    bool unreadable_ = false;
 };
 
 // The first name beside `file` of the form "<name>.corrupt-YYYYMMDD-HHMMSS"

@@ -292,6 +292,32 @@ TEST_F(Terrain, WithoutACollisionMeshTheShapeIsWrittenButNotTheColours) {
     EXPECT_TRUE(mesh.colours.empty());
 }
 
+// A triangle naming a vertex that does not exist: the step ends with the new
+// vertices and bounds in the mesh beside its earlier normals and colours, and
+// the collision surface untouched.
+TEST_F(Terrain, ABrokenIndexListKeepsTheEarlierNormalsAndColours) {
+    Ground ground = make_ground(world, GroundOptions().grid(10, 5));
+    Mesh broken = *ground.asset;
+    broken.colours.assign(broken.vertices.size(), Color{0.25f, 0.5f, 0.75f, 1});
+    broken.normals.assign(broken.vertices.size(), Vec3{0, 0, 1});
+    broken.sub_meshes[0].insert(broken.sub_meshes[0].end(), {0, 1, 99});
+    ground.view->set_mesh(std::make_shared<const Mesh>(broken));
+    world.step(0.01f);
+    ASSERT_EQ(world.error_reports().size(), 1u);
+    EXPECT_NE(world.error_reports()[0].reason.find("names vertex 99"), std::string::npos)
+        << world.error_reports()[0].reason;
+    const Mesh& mesh = ground.mesh();
+    EXPECT_EQ(mesh.vertices, ground.generator->vertices);
+    EXPECT_NE(mesh.vertices, broken.vertices);
+    EXPECT_EQ(mesh.normals, broken.normals);
+    EXPECT_EQ(mesh.colours, broken.colours);
+    EXPECT_EQ(mesh.sub_meshes, broken.sub_meshes);
+    float highest = mesh.vertices[0].y;
+    for (const Vec3& v : mesh.vertices) highest = std::max(highest, v.y);
+    EXPECT_FLOAT_EQ(mesh.bounds_max.y, highest);
+    EXPECT_FALSE(ground.collision->has_mesh());
+}
+
 TEST_F(Terrain, WithoutAMeshViewNothingHappensAndNothingIsDrawn) {
     Ground ground = make_ground(world, GroundOptions().without_view());
     world.step(0.01f);

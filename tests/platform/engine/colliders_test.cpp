@@ -70,5 +70,45 @@ TEST(Colliders, SpheresAgainstBoxesAndSpheres) {
     EXPECT_FALSE(body.overlaps(ball));
 }
 
+// A volume keeps its world shape between questions; a move of its object or
+// of a parent, and a change of its own settings, must all be seen.
+TEST(Colliders, KeptWorldShapesFollowMovesAndSettings) {
+    test::ContentFixture fixture{ComponentRegistry{}};
+    World& world = fixture.world();
+    Object& holder = world.create_object("holder");
+    Object& crate = world.create_object("crate", &holder);
+    auto& box = crate.add_component<BoxVolume>();
+    auto& ball = crate.add_component<SphereVolume>();
+    const auto check = [&](const std::string& what, Vec3 centre, float half_x, float radius) {
+        const OrientedBox b = box.bounds();
+        EXPECT_NEAR(b.center.x, centre.x, 1e-5) << what;
+        EXPECT_NEAR(b.center.z, centre.z, 1e-5) << what;
+        EXPECT_NEAR(b.half.x, half_x, 1e-5) << what;
+        EXPECT_NEAR(box.box().center.x, centre.x, 1e-5) << what;
+        EXPECT_NEAR(ball.sphere().center.x, centre.x, 1e-5) << what;
+        EXPECT_NEAR(ball.sphere().radius, radius, 1e-5) << what;
+        EXPECT_NEAR(ball.bounds().half.y, radius, 1e-5) << what;
+    };
+    check("at first", {0, 0, 0}, 0.5f, 0.5f);
+    crate.set_local_position({2, 0, 0});
+    check("the crate moves", {2, 0, 0}, 0.5f, 0.5f);
+    holder.set_local_position({10, 0, 0});
+    check("its parent moves", {12, 0, 0}, 0.5f, 0.5f);
+    holder.set_local_scale({3, 3, 3});
+    check("its parent grows", {16, 0, 0}, 1.5f, 1.5f);
+    box.size = {2, 1, 1};
+    ball.radius = 1;
+    check("the sizes change", {16, 0, 0}, 3, 3);
+    box.center = {1, 0, 0};
+    ball.center = {1, 0, 0};
+    check("the centres move", {19, 0, 0}, 3, 3);
+    holder.set_local_rotation(Quat::from_euler({0, 90, 0}));
+    const OrientedBox turned = box.bounds();
+    EXPECT_NEAR(turned.half.x, 1.5f, 1e-5) << "its parent turns: the long side along z";
+    EXPECT_NEAR(turned.half.z, 3, 1e-5);
+    EXPECT_NEAR(turned.center.x, 10, 1e-4);
+    EXPECT_NEAR(turned.center.z, -9, 1e-4);
+}
+
 }  // namespace
 }  // namespace gb

@@ -107,5 +107,38 @@ TEST_F(PhysicsTest, RemovingItselfOnEntryIsSafe) {
     EXPECT_TRUE(world.error_reports().empty());
 }
 
+// Whether a volume belongs to a body is kept between steps; a body added or
+// removed above it, or a move under another parent, must be seen.
+TEST_F(PhysicsTest, BodiesAddedRemovedOrReparentedLaterAreSeen) {
+    Object& room = make_room("room", {0, 0, 0});
+    auto& heard = room.get_component<Listener>()->heard;
+    Object& cart = world.create_object("cart");
+    Object& load = world.create_object("load", &cart);
+    auto& ball = load.add_component<SphereVolume>();
+    ball.radius = 0.5f;
+    ball.center = {0, 1, 0};
+    frames(3);
+    EXPECT_TRUE(heard.empty()) << "no body yet";
+
+    cart.add_component<Body>();
+    frames(3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"load"})) << "a body on the parent";
+
+    world.remove(*cart.get_component<Body>());
+    load.set_position({30, 0, 0});
+    frames(3);
+    load.set_position({0, 0, 0});
+    frames(3);
+    EXPECT_EQ(heard.size(), 1u) << "the body is gone";
+
+    Object& walker = make_walker({40, 0, 0});
+    load.set_position({30, 0, 0});
+    frames(3);
+    load.set_parent(&walker);
+    load.set_position({0, 0, 0});
+    frames(3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"load", "load"})) << "under another body";
+}
+
 }  // namespace
 }  // namespace gb

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/fields.hpp"
 #include "test_support.hpp"
 
@@ -271,6 +273,64 @@ TEST_F(WorldTest, WorldPoseFollowsTheParent) {
     child.set_position({10, 5, 0});
     EXPECT_NEAR(child.local_position().y, 5, 1e-5);
     EXPECT_NEAR(child.local_position().z, 0, 1e-5);
+}
+
+// The world pose is kept between questions; every change above an object
+// must reach it. The expected pose is worked out from the local values alone.
+TEST_F(WorldTest, KeptWorldPoseFollowsEveryChangeAbove) {
+    Object& top = world.create_object("top");
+    Object& middle = world.create_object("middle", &top);
+    Object& leaf = world.create_object("leaf", &middle);
+    Object& elsewhere = world.create_object("elsewhere");
+    elsewhere.set_local_position({0, 7, 0});
+    middle.set_local_position({1, 0, 0});
+    leaf.set_local_position({0, 0, 2});
+    const auto expected = [](const Object& o) {
+        std::vector<const Object*> chain;
+        for (const Object* at = &o; at; at = at->parent()) chain.insert(chain.begin(), at);
+        Vec3 position, scale_so_far{1, 1, 1};
+        Quat rotation;
+        for (const Object* at : chain) {
+            position = position + rotation * scale(scale_so_far, at->local_position());
+            rotation = rotation * at->local_rotation();
+            scale_so_far = scale(scale_so_far, at->local_scale());
+        }
+        return position;
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"top moves", [&] { top.set_local_position({5, 0, 0}); }},
+        {"top turns", [&] { top.set_local_rotation(Quat::from_euler({0, 90, 0})); }},
+        {"top grows", [&] { top.set_local_scale({2, 2, 2}); }},
+        {"middle moves in world space", [&] { middle.set_position({0, 3, 0}); }},
+        {"middle turns in world space", [&] { middle.set_rotation(Quat::from_euler({0, 45, 0})); }},
+        {"leaf moves to another parent", [&] { leaf.set_parent(&elsewhere, false); }},
+        {"the new parent moves", [&] { elsewhere.set_local_position({0, 9, 1}); }},
+        {"leaf comes back keeping its pose", [&] { leaf.set_parent(&middle); }},
+        {"top moves again", [&] { top.set_local_position({-4, 0, 0}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        (void)leaf.position();  // ask first, so a kept answer exists
+        (void)middle.position();
+        change();
+        const Vec3 got = leaf.position();
+        const Vec3 want = expected(leaf);
+        EXPECT_NEAR(got.x, want.x, 1e-4) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-4) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-4) << what;
+    }
+}
+
+TEST_F(WorldTest, FindAllWithTagIntoABufferReplacesItsContents) {
+    Object& a = world.create_object("a");
+    a.set_tag("Enemy");
+    Object& b = world.create_object("b");
+    b.set_tag("Enemy");
+    b.set_active(false);
+    std::vector<Object*> found{&b, &b, &b};
+    world.find_all_with_tag("Enemy", found);
+    EXPECT_EQ(found, (std::vector<Object*>{&a}));
+    world.find_all_with_tag("NoSuchTag", found);
+    EXPECT_TRUE(found.empty());
 }
 
 }  // namespace

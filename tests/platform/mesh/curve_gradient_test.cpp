@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <cstring>
+
 #include "platform/mesh/curve.hpp"
 #include "platform/mesh/gradient.hpp"
 
@@ -114,6 +118,29 @@ TEST(GradientOrder, KeysOutOfOrderEvaluateAsIfSorted) {
     std::swap(shuffled.colour_keys[0], shuffled.colour_keys[2]);
     std::swap(shuffled.alpha_keys[0], shuffled.alpha_keys[1]);
     for (float t = 0; t <= 1; t += 0.0625f) expect_colour(shuffled.evaluate(t), sorted.evaluate(t));
+}
+
+// The sampler sorts once and must then read exactly as evaluate does, bit for
+// bit, in both modes, with equal key times, outside the keys and for NaN.
+TEST(GradientSampler, ReadsExactlyAsEvaluate) {
+    Gradient g;
+    g.colour_keys = {{0.7f, {0.1f, 0.9f, 0.3f, 1}},
+                     {0.2f, {0.8f, 0.2f, 0.6f, 1}},
+                     {0.7f, {0.5f, 0.5f, 0.5f, 1}},
+                     {0.95f, {1, 1, 0, 1}}};
+    g.alpha_keys = {{0.6f, 0.25f}, {0.1f, 0.75f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (GradientMode mode : {GradientMode::Blend, GradientMode::Fixed}) {
+        g.mode = mode;
+        const GradientSampler sample(g);
+        for (float t : {-1.0f, 0.0f, 0.1f, 0.2f, 0.33f, 0.7f, 0.71f, 0.95f, 1.0f, 2.0f, nan}) {
+            const Color want = g.evaluate(t);
+            const Color got = sample(t);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << "t " << t << " mode " << static_cast<int>(mode);
+        }
+    }
+    EXPECT_EQ(GradientSampler(Gradient{})(0.5f), (Color{1, 1, 1, 1}));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/errors.hpp"
 #include "platform/mesh/mesh.hpp"
 
@@ -108,6 +111,36 @@ TEST(MeshNormals, BrokenIndexListsEndTheStep) {
     EXPECT_THROW(mesh.check_indices(), StepError);
     mesh.sub_meshes = {{0, 2, 1}};
     EXPECT_NO_THROW(mesh.recalculate_normals());
+    // A failed recalculation leaves the normals as they were, empty ones too.
+    const std::vector<Vec3> before = mesh.normals;
+    for (const auto& broken : std::vector<std::vector<std::vector<std::uint32_t>>>{
+             {{0, 2, 1}, {0, 1, 3}}, {{0, 2, 1, 0}}, {{0, 2, 9}, {0, 1}}}) {
+        mesh.sub_meshes = broken;
+        EXPECT_THROW(mesh.recalculate_normals(), StepError);
+        EXPECT_EQ(mesh.normals, before);
+    }
+    Mesh fresh;
+    fresh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    fresh.normals.reserve(3);
+    fresh.sub_meshes = {{0, 2, 7}};
+    EXPECT_THROW(fresh.recalculate_normals(), StepError);
+    EXPECT_TRUE(fresh.normals.empty());
+}
+
+TEST(MeshNormals, TheErrorNamesTheFirstFaultInListOrder) {
+    Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const auto message = [&](std::vector<std::vector<std::uint32_t>> lists) {
+        mesh.sub_meshes = std::move(lists);
+        try {
+            mesh.recalculate_normals();
+        } catch (const StepError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message({{0, 2, 5, 0, 1, 4}, {0, 1}}), "sub-mesh 0 names vertex 5 of 3");
+    EXPECT_EQ(message({{0, 2, 1}, {0, 1}, {0, 9, 1}}), "sub-mesh 1 has 2 indices, not whole triangles");
 }
 
 TEST(MeshBounds, CoverEveryVertexAndAreZeroWithoutVertices) {

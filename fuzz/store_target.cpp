@@ -1,0 +1,51 @@
+// Fuzzes the saved progress store's reading of its file: the input is the
+// whole database file. Opening must never crash, whatever the bytes; a file
+// it rejects is moved aside, and the store still reads and writes.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/sqlite/sqlite_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path& folder() {
+    static fs::path f;
+    return f;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    folder() = fs::temp_directory_path() / ("gridblade-fuzz-store-" + std::to_string(::getpid()));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path dir = folder();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "progress.sqlite";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    {
+        auto store = gb::SqliteStore::open(file, [](const std::string&) {});
+        for (const auto& entry : store->entries()) store->set_string(entry.key, "seen");
+        store->set_int("Score", 1);
+        store->set_float("HeroHealth", 2.5f);
+        store->flush();
+    }
+    {
+        // What was written reads back.
+        auto store = gb::SqliteStore::open(file, [](const std::string&) {});
+        if (store->persistent() && store->get_int("Score") != 1) __builtin_trap();
+    }
+    fs::remove_all(dir);
+    return 0;
+}
