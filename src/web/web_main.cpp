@@ -1,17 +1,28 @@
 // The game in a browser page: the saved progress is read in from the
-// browser, then the browser calls one frame at a time.
+// browser, then the browser calls one frame at a time: input in (fingers,
+// mouse, keys), a step of the world, the frame drawn and its sound played.
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "app/frame_builder.hpp"
 #include "app/session.hpp"
+#include "platform/audio_out/sound_out.hpp"
+#include "platform/character/hero_character.hpp"
 #include "platform/engine/object.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/window/keyboard_input.hpp"
+#include "platform/window/window.hpp"
 #include "web/browser_store.hpp"
 
 namespace gb::web {
@@ -33,9 +44,27 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// The canvas's size in device pixels, kept equal to its size on the page.
+std::pair<int, int> fit_canvas() {
+    double css_width = 0, css_height = 0;
+    emscripten_get_element_css_size("#canvas", &css_width, &css_height);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int width = std::max(1, static_cast<int>(std::lround(css_width * ratio)));
+    const int height = std::max(1, static_cast<int>(std::lround(css_height * ratio)));
+    int current_width = 0, current_height = 0;
+    emscripten_get_canvas_element_size("#canvas", &current_width, &current_height);
+    if (current_width != width || current_height != height) {
+        emscripten_set_canvas_element_size("#canvas", width, height);
+    }
+    return {width, height};
+}
+
 class Game {
 public:
-    Game() : session_("/content", open_browser_store(), std::nullopt) {
+    Game()
+        : session_("/content", open_browser_store(), std::nullopt),
+          window_(window_options()),
+          sound_(std::cout) {
         World& world = session_.world();
         if (!world.load_scene_now("MainMenu")) {
             session_.store().set_string("LevelName", "Level1.1");
@@ -45,32 +74,64 @@ public:
     }
 
     void frame() {
+        World& world = session_.world();
+        const auto [width, height] = fit_canvas();
+        window_.poll();
+        window::write_controls(window_, world.service<Input>());
+
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, 0.1);
         last_ = now;
-        session_.world().step(static_cast<float>(dt));
+        world.step(static_cast<float>(dt));
+
+        builder_.build(world, list_);
+        renderer_.draw(list_, width, height);
+        const glm::vec3 eye = list_.camera.eye;
+        const glm::vec3 ahead = glm::normalize(list_.camera.target - eye);
+        sound_.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder_.cues());
+        ++frames_;
     }
 
     // What the page's test hook reads.
     std::string state() {
         World& world = session_.world();
         std::ostringstream out;
-        out << "{\"scene\":\"" << world.scene_name() << "\",\"time\":" << world.time()
+        out << "{\"scene\":" << quoted(world.scene_name()) << ",\"time\":" << world.time()
+            << ",\"frames\":" << frames_ << ",\"drawCalls\":" << renderer_.stats().draw_calls
             << ",\"errors\":" << world.error_reports().size();
         if (!world.error_reports().empty()) {
             out << ",\"firstError\":" << quoted(world.error_reports().front().text());
         }
         if (Object* hero = world.find_with_tag("Player")) {
             const Vec3 p = hero->position();
-            out << ",\"hero\":{\"x\":" << p.x << ",\"y\":" << p.y << ",\"z\":" << p.z << "}";
+            out << ",\"hero\":{\"x\":" << p.x << ",\"y\":" << p.y << ",\"z\":" << p.z;
+            if (const auto* h = hero->get_component<HeroCharacter>()) {
+                out << ",\"attacking\":" << (h->attacking() ? "true" : "false")
+                    << ",\"hits\":" << h->hits_landed();
+            }
+            out << "}";
         }
         out << "}";
         return out.str();
     }
 
 private:
+    static window::WindowOptions window_options() {
+        window::WindowOptions options;
+        const auto [width, height] = fit_canvas();
+        options.width = width;
+        options.height = height;
+        return options;
+    }
+
     app::Session session_;
+    window::Window window_;
+    render::Renderer renderer_;
+    audio_out::SoundOut sound_;
+    app::FrameBuilder builder_;
+    render::DrawList list_;
     double last_ = 0;
+    long frames_ = 0;
 };
 
 std::unique_ptr<Game>& game() {
@@ -99,7 +160,12 @@ EMSCRIPTEN_KEEPALIVE const char* gridblade_state() {
 
 int main() {
     gb::web::load_progress_folder([] {
-        gb::web::game() = std::make_unique<gb::web::Game>();
+        try {
+            gb::web::game() = std::make_unique<gb::web::Game>();
+        } catch (const std::exception& e) {
+            std::cerr << "gridblade: " << e.what() << "\n";
+            return;
+        }
         emscripten_set_main_loop(gb::web::frame, 0, false);
     });
     return 0;
