@@ -49,6 +49,28 @@ async function waitFor(page, predicate, timeoutMs = 15000) {
   return state(page);
 }
 
+// A desktop browser: the keyboard walks the hero (W is ahead).
+async function desktopKeyboard(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.gridbladeReady === true, null, { timeout: 20000 });
+  await page.mouse.click(640, 360);
+  const before = await waitFor(page, (s) => s.hero && s.time > 0.5);
+  if (!before.hero) {
+    check('the keyboard walks the hero', false, `no hero in ${before.scene}`);
+    await context.close();
+    return;
+  }
+  await page.keyboard.down('KeyW');
+  await page.waitForTimeout(800);
+  await page.keyboard.up('KeyW');
+  const after = await state(page);
+  const moved = Math.hypot(after.hero.x - before.hero.x, after.hero.z - before.hero.z);
+  check('the keyboard walks the hero', moved > 1, `${moved.toFixed(2)} units`);
+  await context.close();
+}
+
 async function main() {
   const { server, url } = await serve(site);
   const browser = await chromium.launch({
@@ -68,15 +90,24 @@ async function main() {
     const started = Date.now();
     await page.goto(url);
     await page.waitForFunction(() => window.gridbladeReady === true, null, { timeout: 20000 });
+    const ready = Date.now() - started;
     check('the page loads and offers "Tap to start"', await page.isVisible('#start'));
+    const tapped = Date.now();
     await page.touchscreen.tap(422, 195);
+    const first = await waitFor(page, (s) => s.frames >= 1);
+    const firstFrame = ready + (Date.now() - tapped);
+    check('a tap starts the game and draws it', first.frames >= 1 && first.drawCalls > 0,
+          `${first.drawCalls} draw calls`);
+    console.log(`time to the first drawn frame: ${firstFrame} ms (${ready} ms to load, then the tap)`);
     const running = await waitFor(page, (s) => s.time > 0.5);
-    check('a tap starts the game and its clock runs', running.time > 0.5, `scene ${running.scene}`);
-    console.log(`time to a running game: ${Date.now() - started} ms`);
+    check('the game clock runs', running.time > 0.5, `scene ${running.scene}`);
     await page.screenshot({ path: join(shots, 'phone-start.png') });
 
     check('no errors in the console', problems.length === 0, problems.slice(0, 3).join(' | '));
     check('no error reports in the game', running.errors === 0, `${running.errors} ${running.firstError || ''}`);
+    await context.close();
+
+    await desktopKeyboard(browser, url);
   } finally {
     await browser.close();
     server.close();
