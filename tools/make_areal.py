@@ -83,10 +83,22 @@ def alcove():
     return walls
 
 
-def ground():
-    """Rolling terrain under the field and the start yard, flattened toward its edges."""
+# Each world's ground: noise height and frequency, and the colours from the
+# lowest to the highest ground.
+TERRAIN = {
+    1: {"power": 0.6, "scale": 0.06, "colours": ["#4f7a3a", "#7c9a4d", "#a9a36b"]},  # meadow
+    2: {"power": 1.1, "scale": 0.08, "colours": ["#5d5a4c", "#8a8064", "#c9c2a8"]},  # stony upland
+    3: {"power": 0.9, "scale": 0.11, "colours": ["#3b2b2b", "#6e4a3a", "#a3826a"]},  # scorched town land
+}
+
+
+def ground(world=1):
+    """Rolling terrain under the field and the start yard, flattened toward
+    its edges; placed by the level scene, which gives each world its look."""
+    look = TERRAIN[world]
     margin = CELL / 2
     size = [COLUMNS * CELL + 2 * margin, ROWS * CELL + ALCOVE_DEPTH + 2 * margin]
+    colours = look["colours"]
     return {
         "name": "Ground",
         "position": [-margin, -0.05, -ALCOVE_DEPTH - margin],
@@ -94,13 +106,13 @@ def ground():
             {"type": "GridMesh", "size": size, "resolution": 80},
             {"type": "MeshView"},
             {"type": "CollisionMesh", "fromMeshView": False},
-            {"type": "MeshTerrainGenerator", "power": 0.6, "scale": 0.06, "useBorder": True, "border": 8,
-             "meshVerteces": size,
+            {"type": "MeshTerrainGenerator", "power": look["power"], "scale": look["scale"], "useBorder": True,
+             "border": 8, "meshVerteces": size,
              "curve": {"keys": [{"time": 0, "value": 1}, {"time": 4, "value": 0}]},
              "nCurve": {"keys": [{"time": 0, "value": 0}, {"time": 4, "value": 1}]},
              "gradient": {"mode": "Blend", "colourKeys": [
-                 {"time": 0, "colour": "#4f7a3a"}, {"time": 0.6, "colour": "#7c9a4d"},
-                 {"time": 1, "colour": "#a9a36b"}]}},
+                 {"time": 0, "colour": colours[0]}, {"time": 0.6, "colour": colours[1]},
+                 {"time": 1, "colour": colours[2]}]}},
         ],
     }
 
@@ -110,7 +122,6 @@ def areal():
     return {
         "name": "Areal",
         "children": [
-            ground(),
             {"name": "Cells", "children": cells()},
             {"name": "Border",
              "components": [{"type": "BorderSpawner", "Borderposition": [f"Border/Segment{i}" for i in range(15)]}],

@@ -15,9 +15,12 @@ east quarter, fences run along the south west quarter.
 """
 import json
 
+import make_destructibles
 from content_json import dumps
 from make_equipment import enemy_hand, hero_equipment
 import pathlib
+
+import make_level_ui
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "content/resources"
 CELL = 16
@@ -95,7 +98,7 @@ def goal():
             box("Lintel", (6, 0.6, 0.8), at=(0, 4, 0), colour=gold, solid=False),
             # The part the hero has to reach; it reaches through the wall line
             # so it is met from either side of the piece it stands in.
-            {"name": "Goal", "position": [0, 0, 0],
+            {"name": "Goal", "tag": "ArrowTarget", "position": [0, 0, 0],
              "components": [{"type": "BoxVolume", "trigger": True, "size": [4.4, 3, 3], "center": [0, 1.5, 0]}]},
         ],
     }
@@ -134,8 +137,8 @@ FENCES = {
 }
 
 
-def group(name, parts, offset):
-    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}]}
+def group(name, parts, offset, extras=()):
+    return {"name": name, "children": [{"name": "Parts", "position": list(offset), "children": parts}, *extras]}
 
 
 def spawner(n):
@@ -165,15 +168,18 @@ def spawner(n):
 
 
 # Enemy kinds, weakest to strongest: body size (width, height), colour,
-# health, score value, speed and strike damage.
+# health, score value, speed and strike damage. E7 and E8 are the bosses of
+# the later worlds: big, slow, hard to bring down, heavy strikes with a
+# longer reach (BOSS_REACH).
 ENEMIES = {
     "E0": (0.8, 1.6, "#6aa84f", 30, 1, 2.5, 4), "E1": (0.9, 1.8, "#38761d", 40, 1, 2.8, 5),
     "E1A1": (0.9, 1.8, "#93c47d", 45, 2, 3.2, 5), "E1m2": (1.0, 1.9, "#274e13", 55, 2, 2.6, 6),
     "E2": (1.0, 2.0, "#b45f06", 60, 3, 3.0, 6), "E3": (1.1, 2.1, "#e69138", 75, 4, 3.0, 7),
     "E4": (1.2, 2.2, "#a61c00", 85, 5, 3.2, 7), "E5": (1.3, 2.3, "#cc0000", 95, 6, 3.4, 8),
-    "E6": (1.4, 2.5, "#674ea7", 110, 8, 3.0, 8), "E7": (1.6, 2.7, "#351c75", 125, 10, 2.8, 9),
-    "E8": (2.0, 3.2, "#20124d", 160, 15, 2.6, 10),
+    "E6": (1.4, 2.5, "#674ea7", 110, 8, 3.0, 8), "E7": (1.7, 2.8, "#351c75", 220, 20, 2.7, 11),
+    "E8": (2.2, 3.4, "#20124d", 330, 40, 2.4, 13),
 }
+BOSS_REACH = {"E7": 2.0, "E8": 2.4}
 
 
 def enemy(name):
@@ -187,7 +193,8 @@ def enemy(name):
             {"type": "Body"},
             {"type": "SphereVolume", "radius": width / 2, "center": [0, width / 2, 0]},
             {"type": "EnemyCharacter", "health": health, "scoreValue": score, "moveSpeed": speed,
-             "attackDamage": damage, "deathSounds": ["enemy_death_1", "enemy_death_2"]},
+             "attackDamage": damage, "deathSounds": ["enemy_death_1", "enemy_death_2"],
+             **({"attackRange": BOSS_REACH[name]} if name in BOSS_REACH else {})},
             weapon,
         ],
         "children": [hand],
@@ -212,11 +219,12 @@ def hero():
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
             *equipment,
         ],
-        "children": holders,
+        "children": holders + [make_level_ui.goal_arrow()],
     }
 
 
 def main():
+    make_destructibles.main()
     for material in MATERIAL_COLOURS:
         write(f"Wall/{material}/Wall", wall(material))
         write(f"Wall/{material}/Door", door(material))
@@ -224,7 +232,7 @@ def main():
     for name, parts in OBSTACLES.items():
         write(f"Obstacles/{name}", {"name": name, "children": parts})
     for name, parts in PROPS.items():
-        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5)))
+        write(f"RandomArealObjects/{name}", group(name, parts, (4.5, 0, 4.5), make_destructibles.props()))
     for name, parts in FENCES.items():
         write(f"Fence/{name}", group(name, parts, (-4.5, 0, -4.5)))
     for n in range(12):

@@ -133,7 +133,10 @@ def sword(i):
     return {
         "name": str(i),
         "tag": "Weapon",
-        "components": [record(f"sword_{i}", name, damage, stamina, defense, description)],
+        # The blade's reach: a trigger volume the hero switches on during a swing,
+        # so what the swing meets (a crate, a barrel) hears a weapon.
+        "components": [record(f"sword_{i}", name, damage, stamina, defense, description),
+                       {"type": "BoxVolume", "trigger": True, "size": [0.9, 1.6, 1.8], "center": [-0.35, -0.2, 0.3]}],
         "children": [
             shape("Grip", (0.06, 0.06, 0.22), (0, -0.03, 0), guard),
             shape("Guard", (width * 3.2, 0.07, 0.06), (0, -0.035, 0.14), guard),

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the level descriptions content/resources/ArealAndLevelmanager/Level1.*.json
-from the compact plans below.
+"""Writes the level descriptions content/resources/ArealAndLevelmanager/Level*.json
+and their scenes: the first six from the hand-made plans below, the other 66
+from the compact plans of level_curve.py.
 
 A plan names, for the 4 x 3 grid of cells (cell n at column n % 4, row n // 4;
 see make_areal.py): each cell's wall material, the passages between
@@ -13,7 +14,10 @@ every arena and exit can be reached from the start.
 import collections
 import pathlib
 
+import level_curve
 import make_areal
+import make_level_ui
+import make_hud
 from content_json import dumps
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
@@ -198,8 +202,8 @@ LEVELS = {
                   (2, 3): D, (5, 9): None},
         exits=[("border", 3, "Wall")],
         extras={3: {"prop", "fence"}, 4: {"fence"}, 5: {"obstacle"}, 7: {"prop"}, 11: {"obstacle", "fence"}},
-        arenas={0: (2, ["E0", "E1A1"], None, 0), 8: (3, ["E1m2", "E5"], "E5", 3),
-                10: (3, ["E5", "E6"], None, 0), 2: (4, ["E6", "E7"], "E7", 4)},
+        arenas={0: (1, ["E0", "E1"], None, 0), 8: (2, ["E1", "E1A1"], None, 0),
+                10: (2, ["E1A1", "E1m2"], None, 0), 2: (2, ["E1m2", "E2"], "E3", 1)},
         border="Wood"),
     # Five arenas across the field; two exits.
     "Level1.6": plan(
@@ -208,9 +212,9 @@ LEVELS = {
                   (7, 11): D, (0, 1): None, (2, 3): None, (2, 6): D},
         exits=[("border", 7, "Door"), ("border", 11, "Wall")],
         extras={0: {"prop"}, 2: {"prop", "fence"}, 3: {"obstacle"}, 9: {"fence"}},
-        arenas={5: (2, ["E1", "E2", "E3"], None, 0), 4: (3, ["E4", "E5"], "E8", 2),
-                10: (3, ["E6", "E7"], None, 0), 6: (4, ["E7", "E8", "E1A1"], "E6", 4),
-                11: (5, ["E8", "E5", "E1m2"], "E8", 5)},
+        arenas={5: (1, ["E0", "E1"], None, 0), 4: (2, ["E1", "E1A1"], None, 0),
+                10: (2, ["E1A1", "E1m2"], None, 0), 6: (2, ["E1m2", "E2", "E1"], None, 0),
+                11: (3, ["E2", "E3", "E1m2"], "E4", 2)},
         border="City"),
 }
 
@@ -225,15 +229,18 @@ def checkpoint(name, position, size=(3, 3, 3)):
     ]}
 
 
-def scene_objects(exits, checkpoints=()):
+def scene_objects(exits, checkpoints=(), world=1):
     """The objects of a level scene: the loader and the point of the playing
     field, what the arenas and the score talk to, the player and, for each
     exit, the exit door and a marker that shows the way out once every arena
     is won."""
     hero_x = FIELD_ORIGIN[0] + make_areal.CELL * 1.5
     hero_z = FIELD_ORIGIN[2] - make_areal.ALCOVE_DEPTH / 2
+    ground = make_areal.ground(world)
+    ground["position"] = [FIELD_ORIGIN[i] + ground["position"][i] for i in range(3)]
     objects = [
         {"name": "ArealPosition", "position": list(FIELD_ORIGIN)},
+        ground,
         {"name": "LevelLoader", "components": [{"type": "LoadLevelManager", "ArealPosition": "ArealPosition"}]},
         {"name": "WavesText", "components": [{"type": "ScreenText"}]},
         {"name": "ScoreText", "components": [{"type": "ScreenText"}, {"type": "ScoreManager"}]},
@@ -281,13 +288,23 @@ def scene_objects(exits, checkpoints=()):
         })
         objects.append({"name": f"ExitMarker{i}", "tag": "DoorExitImage", "position": [x, 5, z], "components": [
             {"type": "BoxShape", "size": [1.2, 1.2, 1.2], "center": [0, 0, 0], "colour": "#3fe05a"}]})
-    return objects
+    return make_hud.add_to_scene(objects)
+
+
+for _name, _world, _arguments in level_curve.generated():
+    LEVELS[_name] = plan(**_arguments)
+
+
+def world_of(name):
+    return int(name[len("Level"):].split(".")[0])
 
 
 if __name__ == "__main__":
     for name, (nodes, segments, exits, checkpoints) in LEVELS.items():
         (ROOT / f"{name}.json").write_text(dumps(description(name, nodes, segments)))
-        (CONTENT / "scenes" / f"{name}.json").write_text(dumps({"objects": scene_objects(exits, checkpoints)}))
-        print(f"wrote {name} and its scene")
+        scene = {"objects": scene_objects(exits, checkpoints, world_of(name))}
+        (CONTENT / "scenes" / f"{name}.json").write_text(dumps(scene))
+    print(f"wrote {len(LEVELS)} level descriptions and their scenes")
     # Levels without a scene of their own open the shared layout, which has no exit door.
     (CONTENT / "scenes/Level.json").write_text(dumps({"objects": scene_objects([])}))
+    make_level_ui.write_all()  # the exit menu, escape menu and frame rate cap of every level scene

@@ -248,6 +248,16 @@ void Autopilot::step() {
 
     bool fighting = false;
     Object* target = choose_target(*hero, fighting);
+    if (Object* detour = fighting ? nullptr : detour_target(*hero)) {
+        best_progress_time_ = now;  // a detour is bounded in time of its own
+        on_detour_ = true;
+        follow_detour(*hero, *detour);
+        return;
+    }
+    if (on_detour_) {
+        on_detour_ = false;
+        path_time_ = -1;  // back on the way: route afresh
+    }
     if (target != progress_target_.get()) {
         progress_target_ = target ? target->ref() : Ref<Object>();
         best_distance_ = 1e9f;

@@ -44,6 +44,9 @@ private:
     std::vector<Vec3> route(const Vec3& from, const Vec3& to) const;
     Object* choose_target(Object& hero, bool& fighting);
     void walk_toward(Object& hero, const Vec3& target, float stop_distance);
+    // A destructible to break or an item to pick up near the hero, between battles.
+    Object* detour_target(Object& hero);
+    void follow_detour(Object& hero, Object& target);
 
     World& world_;
     Grid grid_;
@@ -58,6 +61,10 @@ private:
     Ref<Object> progress_target_;
     std::set<std::string> died_in_;  // arenas the hero was let die in
     std::optional<std::string> stuck_;
+    Ref<Object> detour_;
+    double detour_since_ = 0;
+    bool on_detour_ = false;
+    std::vector<Ref<Object>> given_up_;
 };
 
 }  // namespace gb::app

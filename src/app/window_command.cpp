@@ -15,6 +15,7 @@
 #include "app/commands.hpp"
 #include "app/frame_builder.hpp"
 #include "app/level_run.hpp"
+#include "app/player_store.hpp"
 #include "app/session.hpp"
 #include "economy/progress_keys.hpp"
 #include "level/level_scenes.hpp"
@@ -66,6 +67,13 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
     }
     const bool screenshot = !options.screenshot.empty();
 
+    // One gridblade at a time holds the saved progress (see play).
+    std::string lock_problem;
+    const auto lock = lock_player_folder(options.world.data_dir, lock_problem);
+    if (!lock) {
+        err << "gridblade window: " << lock_problem << "\n";
+        return 1;
+    }
     Session session(content_root(options.world.content),
                     open_player_store(options.world.data_dir, err), options.world.seed);
     World& world = session.world();
@@ -159,7 +167,13 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
     if (frames > 0 && !screenshot)
         out << frames << " frames, " << (render_seconds / frames) * 1000.0
             << " ms per frame to draw, " << draw_calls << " draw calls\n";
-    return world.error_reports().empty() ? 0 : 1;
+    int code = world.error_reports().empty() ? 0 : 1;
+    if (!session.close()) {
+        err << "gridblade window: the progress of this run was not saved to "
+            << player_store_file(options.world.data_dir).string() << " (see above)\n";
+        code = 1;
+    }
+    return code;
 }
 
 }  // namespace gb::app

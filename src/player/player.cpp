@@ -2,6 +2,9 @@
 
 #include "platform/character/pickup.hpp"
 #include "player/health_items.hpp"
+#include "player/hit_effects.hpp"
+#include "player/targeting.hpp"
+#include "player/touch_joystick.hpp"
 
 namespace gb {
 
@@ -9,6 +12,13 @@ void register_player_components(ComponentRegistry& registry) {
     registry.add<HealthUse>();
     registry.add<HealthAndStaminaPlus>();
     registry.add<HealthStaminaText>();
+    registry.add<InstantiatePrefab>();
+    registry.add<EnableDestroy>();
+    registry.add<FadeOutAnim>();
+    registry.add<CameraRotate>();
+    registry.add<myLockOn>();
+    registry.add<AutoRotator>();
+    registry.add<TouchJoystick>();
 }
 
 void reset_player_state() {

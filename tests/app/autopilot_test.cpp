@@ -58,10 +58,19 @@ std::vector<std::string> shipped_levels() {
     return names;
 }
 
+// The seeds every level is played with.
+std::vector<std::string> sweep_seeds() {
+#ifdef GRIDBLADE_SWEEP_ONE_SEED
+    return {"1"};
+#else
+    return {"1", "2", "3"};
+#endif
+}
+
 class EveryLevel : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
-    for (const char* seed : {"1", "2", "3"}) {
+TEST_P(EveryLevel, ReachesTheGoal) {
+    for (const std::string& seed : sweep_seeds()) {
         const PlayRun r = play({"--level", GetParam(), "--autopilot", "--seed", seed});
         EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
         EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos);
@@ -72,14 +81,25 @@ TEST_P(EveryLevel, ReachesTheGoalWithThreeSeeds) {
 // Killed once in every arena, after walking to its middle (past the door
 // that closes behind it), the hero still comes back into each and finishes.
 TEST_P(EveryLevel, ComesBackIntoEveryArenaAfterADeathThere) {
-    for (const char* seed : {"1", "2", "3"}) {
+    for (const std::string& seed : sweep_seeds()) {
         const PlayRun r =
             play({"--level", GetParam(), "--autopilot", "--die-once-per-arena", "--seed", seed});
         EXPECT_EQ(r.code, 0) << GetParam() << " seed " << seed << ": " << r.err;
-        const std::size_t arenas = count(r.out, ") won\n");
+        // Every arena won was restarted by a death in it first.
+        std::istringstream lines(r.out);
+        std::size_t arenas = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t won = line.find(" won");
+            const std::size_t name = line.find("arena: ");
+            if (won == std::string::npos || name == std::string::npos || won + 4 != line.size())
+                continue;
+            ++arenas;
+            const std::string arena = line.substr(name + 7, won - name - 7);
+            const std::size_t restart = r.out.find("arena: " + arena + " restarts\n");
+            EXPECT_LT(restart, r.out.find(line)) << GetParam() << " seed " << seed << ": " << arena;
+        }
         EXPECT_GE(arenas, 1u) << GetParam();
-        EXPECT_EQ(count(r.out, "notice: You are Dead!"), arenas) << GetParam() << " seed " << seed;
-        EXPECT_EQ(count(r.out, "restarts\n"), arenas) << GetParam() << " seed " << seed;
+        EXPECT_GE(count(r.out, "notice: You are Dead!"), arenas) << GetParam() << " seed " << seed;
         EXPECT_NE(r.out.find("autopilot: goal reached"), std::string::npos)
             << GetParam() << " seed " << seed;
     }

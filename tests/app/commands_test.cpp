@@ -50,7 +50,7 @@ TEST(BuildCommand, DumpListsTheDescriptionThenTheFieldAtItsPoint) {
 }
 
 TEST(BuildCommand, UnknownOrEscapingLevelExitsNonZeroWithTheReason) {
-    for (const char* level : {"Level3.20", "../x", "/etc/x", ""}) {
+    for (const char* level : {"Level3.25", "../x", "/etc/x", ""}) {
         const Result r = gridblade({"build", "--level", level, "--dump"});
         EXPECT_EQ(r.code, 1) << level;
         EXPECT_NE(r.err.find("LoadLevelManager"), std::string::npos) << level << ": " << r.err;

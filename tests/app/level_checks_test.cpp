@@ -502,9 +502,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ValidatorRule, ::testing::Range<std::size_t>(0, 
 TEST(ValidatorDescription, MissingBrokenOrUnreadableDescriptionsAreReportedAlone) {
     {
         ContentCopy copy;
-        EXPECT_EQ(copy.check("Level2.9"),
-                  (std::vector<LevelProblem>{{"resources/ArealAndLevelmanager/Level2.9.json", "",
-                                              "no level description is stored for 'Level2.9'"}}));
+        EXPECT_EQ(copy.check("Level3.25"),
+                  (std::vector<LevelProblem>{{"resources/ArealAndLevelmanager/Level3.25.json", "",
+                                              "no level description is stored for 'Level3.25'"}}));
     }
     {
         ContentCopy copy;
@@ -584,8 +584,11 @@ TEST(ValidateCommand, EveryStoredDescriptionIsCheckedWhenNoLevelIsNamed) {
              copy.root() / "resources/ArealAndLevelmanager")) {
         if (entry.path().stem() != "Areal") ++stored;
     }
+    // Descriptions kept in a folder below are not levels.
+    copy.write("resources/ArealAndLevelmanager/Old/Level1.2.json", "{\"broken\": ");
     const Result r = validate({"--content", copy.root().string()});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("Old/"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(std::string(kFile) + ": serializedNodes[6].BossWaveNumber"),
               std::string::npos)
         << r.out;

@@ -132,5 +132,18 @@ TEST(LevelRules, ADescriptionNamedOtherwiseThanItsPathIsReported) {
         << r.out;
 }
 
+TEST(LevelRules, EveryLevelOfTheThreeWorldsIsShippedUnderItsOwnName) {
+    const auto folder = std::filesystem::path(GRIDBLADE_CONTENT_DIR);
+    for (int world = 1; world <= 3; ++world) {
+        for (int level = 1; level <= 24; ++level) {
+            const std::string name = "Level" + std::to_string(world) + "." + std::to_string(level);
+            const auto file = folder / ("resources/ArealAndLevelmanager/" + name + ".json");
+            ASSERT_TRUE(std::filesystem::exists(file)) << name;
+            EXPECT_EQ(nlohmann::json::parse(std::ifstream(file))["name"], name);
+            EXPECT_TRUE(std::filesystem::exists(folder / ("scenes/" + name + ".json"))) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gb::app

@@ -646,7 +646,7 @@ TEST(PreviewCommand, AnUnwritableOutputFailsWithTheReason) {
 
 TEST(PreviewCommand, AnUnknownLevelExits1WithoutAPicture) {
     test::TempDir dir;
-    for (const char* level : {"Level3.20", "Nowhere", "../x"}) {
+    for (const char* level : {"Level3.25", "Nowhere", "../x"}) {
         const auto out = dir.path() / "x.png";
         const Result r = gridblade({"preview", "--level", level, "--out", out.string()});
         EXPECT_EQ(r.code, 1) << level;

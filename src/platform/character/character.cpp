@@ -5,6 +5,7 @@
 #include "platform/character/game_controller.hpp"
 #include "platform/character/hero_character.hpp"
 #include "platform/character/pickup.hpp"
+#include "platform/character/rigid_body.hpp"
 
 namespace gb {
 
@@ -14,6 +15,7 @@ void register_character_components(ComponentRegistry& registry) {
     registry.add<HeroCharacter>();
     registry.add<Pickup>();
     registry.add<FollowCamera>();
+    registry.add<RigidBody>();
 }
 
 void reset_character_state() {
@@ -22,6 +24,7 @@ void reset_character_state() {
     GameController::request_interstitial = nullptr;
     Pickup::add_potion = nullptr;
     Pickup::pay_score = nullptr;
+    HeroCharacter::CameraLockAt = false;
 }
 
 }  // namespace gb

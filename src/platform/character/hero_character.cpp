@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/character/enemy_character.hpp"
+#include "platform/character/follow_camera.hpp"
 #include "platform/character/game_controller.hpp"
 #include "platform/character/motor.hpp"
+#include "platform/engine/colliders.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/input/input.hpp"
@@ -37,15 +39,13 @@ void HeroCharacter::fields(FieldVisitor& v) {
     field(v, "rollSeconds", rollSeconds);
     field(v, "rollCost", rollCost);
     field(v, "timeScale", timeScale);
+    assist_fields(v);
 }
 
 void HeroCharacter::start() {
+    assist_start();
     weapon_raise_ = WeaponRaise();
     weapon_raise_.start();
-}
-
-void HeroCharacter::late_update() {
-    world().clock().set_controller_time_scale(timeScale);
 }
 
 void HeroCharacter::WeaponUp() {
@@ -70,7 +70,16 @@ bool HeroCharacter::attacking() const {
 }
 
 void HeroCharacter::fixed_update() {
-    if (dead_) return;
+    if (dead_) {
+        // Both control sets show while the hero is dead.
+        if (Object* attack_set = UIAttack.get()) {
+            attack_set->set_active(true);
+            if (Object* other = UINonAttack.get()) other->set_active(true);
+        }
+        return;
+    }
+    arm_weapons(attacking());
+    if (locked) return;
     World& w = world();
     const Input& input = w.service<Input>();
     const float dt = Clock::kFixedStep;
@@ -81,7 +90,9 @@ void HeroCharacter::fixed_update() {
     Vec3 wish = view * Vec3{input.axis("Horizontal"), 0, input.axis("Vertical")};
     if (length(wish) > 1) wish = normalized(wish);
 
-    blocking = input.button("LB") && !rolling();
+    move_input_ = {input.axis("Horizontal"), input.axis("Vertical")};
+    current_speed_ = length(wish) * moveSpeed;
+    if (rolling()) blocking = false;
     if (input.button_down("B") && !rolling() && stamina >= rollCost) {
         stamina -= rollCost;
         roll_until_ = w.time() + rollSeconds;
@@ -95,7 +106,6 @@ void HeroCharacter::fixed_update() {
     } else if (!attacking()) {
         move = wish * (moveSpeed * (blocking ? 0.5f : 1.0f) * dt);
     }
-    strafing = blocking && length(wish) > 0.1f;
     if (length(move) > 0) {
         move_character(w, object(), move, radius);
         // Facing follows the way it goes, except while strafing behind the shield.
@@ -103,10 +113,25 @@ void HeroCharacter::fixed_update() {
     }
 }
 
+void HeroCharacter::arm_weapons(bool armed) {
+    // The volumes of the weapons the hero carries (objects tagged "Weapon")
+    // reach out only during a swing, so each swing is one contact.
+    std::vector<Object*> todo(object().children().begin(), object().children().end());
+    while (!todo.empty()) {
+        Object* o = todo.back();
+        todo.pop_back();
+        if (o->compare_tag("Weapon")) {
+            for (Collider* volume : o->get_components<Collider>()) volume->set_enabled(armed);
+        }
+        todo.insert(todo.end(), o->children().begin(), o->children().end());
+    }
+}
+
 void HeroCharacter::attack() {
     World& w = world();
     stamina -= attackCost;
     attack_until_ = w.time() + attackSeconds;
+    attack_frame_ = w.clock().frame();
     const Vec3 here = object().position();
     // A strike turns toward the nearest enemy within reach.
     Object* nearest = nullptr;
@@ -156,6 +181,7 @@ void HeroCharacter::die() {
     while (root->parent()) root = root->parent();
     w.send_message(*root, "DropRightWeapon");
     w.send_message(*root, "DropLeftWeapon");
+    if (FollowCamera* camera = FollowCamera::find(w)) camera->clear_target_lock();
     dead_ = true;
     blocking = strafing = false;
     w.send_message(object(), "ShowText", std::string("You are Dead!"));

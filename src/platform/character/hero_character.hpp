@@ -11,16 +11,27 @@
 // controller, has the controller's "Spawn" called after the respawn delay
 // (or "ResetScene" when the controller has no hero template).
 //
+// The combat assist (hero_assist.cpp): every frame the nearest enemy is
+// searched; an attack press or a held defend near it turns the hero toward it
+// and fights in strafing stance, with the camera locked on it; the on-screen
+// control sets "UIAttack" (an enemy near) and "UINonAttack" switch.
+//
 // The game clock: the hero writes its time scale into the clock at every
 // late step, so a stop of the clock (the goal) holds only while no hero runs;
 // a scene without a hero starts with the last time scale a hero wrote.
 
 #include "platform/character/damageable.hpp"
+#include "platform/character/turning.hpp"
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/object.hpp"
 #include "platform/engine/routine.hpp"
 
+#include <vector>
+
 namespace gb {
+
+class FollowCamera;
 
 class HeroCharacter : public Component, public Damageable {
     GB_COMPONENT(HeroCharacter)
@@ -73,8 +84,40 @@ public:
     // vertical axis); the follow camera sets it.
     float view_yaw = 0;
 
+    // --- Combat assist -----------------------------------------------------
+    bool isAxisInUse = false;
+    Ref<Object> UIAttack;
+    Ref<Object> UINonAttack;
+    bool UIActiv = false;
+    float destectDistance = 6;
+    Ref<Object> closest;
+    std::vector<Ref<Object>> gos;
+    float speedRotation = 0;
+    float AttackSpeedRotation = 30;
+    float DefenseSpeedRotation = 10;
+    bool RotateToEnemy = false;
+    bool defenseBool = false;
+    static inline bool CameraLockAt = false;
+    // The defend control is a touch control (down raises the shield, up drops
+    // it) rather than a button that is read while held.
+    bool touchInput = true;
+    // Set, the hero is held still (LockPlayer every frame).
+    bool locked = false;
+
+    void FindClosestEnemy();
+    void RotateTo(const Vec3& target);
+    void UIAttackEnable();
+    void LockPlayer();
+    void CloseApp();
+
 private:
+    void assist_fields(FieldVisitor& v);
+    void assist_start();
+    void assist_input();
+    void sync_camera_lock();
+
     void attack();
+    void arm_weapons(bool armed);
     void die();
 
     Routine weapon_raise_;
@@ -83,6 +126,12 @@ private:
     double roll_until_ = 0;
     Vec3 roll_direction_;
     int hits_ = 0;
+    std::int64_t attack_frame_ = -1;  // the frame the last attack began in
+    Ref<FollowCamera> camera_;
+    bool had_target_ = false;
+    EnemySearchMemo search_;
+    Vec2 move_input_;
+    float current_speed_ = 0;
 };
 
 }  // namespace gb

@@ -6,7 +6,7 @@
 
 namespace gb {
 
-Input::Input(World& world) {
+Input::Input(World& world) : world_(world) {
     world.add_input_system([this](World&) { begin_frame(); });
 }
 
@@ -32,7 +32,37 @@ void Input::begin_frame() {
 
 float Input::axis(std::string_view name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second;
+    const float written = it == axes_.end() ? 0.0f : it->second;
+    auto touch = virtual_axes_.find(name);
+    if (touch == virtual_axes_.end()) return written;
+    return std::clamp(written + touch->second->GetValue(), -1.0f, 1.0f);
+}
+
+bool Input::AxisExists(std::string_view name) const {
+    return virtual_axes_.find(name) != virtual_axes_.end();
+}
+
+void Input::UnRegisterVirtualAxis(std::string_view name) {
+    auto it = virtual_axes_.find(name);
+    if (it == virtual_axes_.end()) return;
+    it->second->registry_ = nullptr;
+    virtual_axes_.erase(it);
+}
+
+void Input::RegisterVirtualAxis(const std::shared_ptr<VirtualAxis>& axis) {
+    if (!axis) return;
+    if (AxisExists(axis->name())) {
+        ++refused_;
+        world_.report(nullptr, "input",
+                      "there is already a virtual axis named '" + axis->name() + "' registered");
+        return;
+    }
+    axis->registry_ = this;
+    virtual_axes_.emplace(axis->name(), axis);
+}
+
+void VirtualAxis::Remove() {
+    if (registry_) registry_->UnRegisterVirtualAxis(name_);
 }
 
 bool Input::button(std::string_view name) const {

@@ -18,6 +18,7 @@
 #include "app/session.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/engine/store.hpp"
+#include "platform/render/overlay.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/window/window.hpp"
 #include "test_support.hpp"
@@ -221,6 +222,81 @@ TEST_F(WindowTest, MeshBuffersAreMadeOnceAndFreedWithTheirMesh) {
     draw(list_);
     EXPECT_GE(renderer_->stats().meshes_uploaded, 1);  // the new level's ground
     EXPECT_EQ(renderer_->cached_meshes(), meshes);     // the old one's buffers are gone
+}
+
+TEST_F(WindowTest, TheScreenLayerDrawsBoxesSpritesAndTextInTheirRectangles) {
+    auto font = render::GlyphAtlas::bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(font) << "the DejaVu font (fonts-dejavu-core) is missing";
+    EXPECT_FALSE(render::GlyphAtlas::bake("/no/such/font.ttf"));
+    // A 2x2 sprite: red, green / blue, white.
+    render::OverlayRenderer overlay(std::move(font), [](const std::string& name) -> std::optional<render::Picture> {
+        if (name != "checks") return std::nullopt;
+        return render::Picture{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    });
+    using Kind = render::OverlayItem::Kind;
+    auto item = [](Kind kind, float x, float y, float w, float h, glm::vec4 colour) {
+        render::OverlayItem i;
+        i.kind = kind;
+        i.x = x, i.y = y, i.width = w, i.height = h;
+        i.colour = colour;
+        return i;
+    };
+    std::vector<render::OverlayItem> items;
+    items.push_back(item(Kind::Box, 0, 0, 640, 360, {0.1f, 0.1f, 0.1f, 1}));  // backdrop
+    items.push_back(item(Kind::Box, 20, 20, 100, 50, {1, 0.5f, 0, 1}));      // orange box
+    items.push_back(item(Kind::Box, 70, 20, 100, 50, {0, 0, 1, 0.5f}));      // half-transparent over it
+    items.push_back(item(Kind::Sprite, 300, 20, 200, 200, {1, 1, 1, 1}));    // the picture
+    items.back().sprite = "checks";
+    items.push_back(item(Kind::Sprite, 540, 20, 60, 60, {0, 1, 1, 1}));      // no picture: its colour
+    items.back().sprite = "missing";
+    items.push_back(item(Kind::Text, 20, 260, 260, 60, {1, 1, 1, 1}));
+    items.back().text = "Score 1234";
+    items.back().font_size = 32;
+    items.back().align_x = 0;
+    overlay.draw(items, 640, 360);
+    const auto pixels = render::read_pixels(640, 360);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 4;
+        return Rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
+    };
+    auto near = [](Rgb c, int r, int g, int b) {
+        return std::abs(c.r - r) <= 3 && std::abs(c.g - g) <= 3 && std::abs(c.b - b) <= 3;
+    };
+    EXPECT_TRUE(near(at(40, 40), 255, 128, 0));
+    EXPECT_TRUE(near(at(100, 40), 128, 64, 128));  // blended half and half
+    EXPECT_TRUE(near(at(150, 40), 13, 13, 140));  // half blue over the dark backdrop
+    EXPECT_TRUE(near(at(310, 30), 255, 0, 0) || at(310, 30).r > 200);  // top-left texel
+    EXPECT_GT(at(490, 210).r, 200);                                     // bottom-right: white
+    EXPECT_GT(at(490, 210).b, 200);
+    EXPECT_TRUE(near(at(570, 50), 0, 255, 255));
+    // The text: light pixels inside its rectangle, a width like its length, none just outside.
+    int lit = 0, left = 640, right = 0;
+    for (int y = 260; y < 320; ++y) {
+        for (int x = 20; x < 280; ++x) {
+            if (at(x, y).r > 128) {
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GT(lit, 300);
+    EXPECT_LT(left, 26);                 // left aligned
+    EXPECT_GT(right - left, 120);        // ten characters at 32 px
+    for (int x = 20; x < 280; ++x) EXPECT_LT(at(x, 330).r, 60) << x;
+    EXPECT_LE(overlay.draw_calls(), 4);  // batched: boxes, sprite, box, sprite, text
+}
+
+TEST(TextWrap, BreaksAtSpacesToFitAndKeepsLineBreaks) {
+    auto font = render::GlyphAtlas::bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(font);
+    const float one = font->line_width("Waves", 20);
+    const auto lines = render::wrap_text(*font, "Waves 1 of 3\nGo", 20, one * 1.5f);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Waves 1");
+    EXPECT_EQ(lines[1], "of 3");
+    EXPECT_EQ(lines[2], "Go");
+    EXPECT_EQ(render::wrap_text(*font, "unbreakable", 20, 1).size(), 1u);  // a long word stands alone
 }
 
 TEST(WindowCommand, WritesAScreenshotRunsSilentWithoutASoundDeviceAndRejectsABadSize) {
