@@ -23,7 +23,9 @@
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
+#include "platform/ui/ui.hpp"
 #include "web/browser_store.hpp"
+#include "web/touch_input.hpp"
 
 namespace gb::web {
 
@@ -64,7 +66,8 @@ public:
     Game()
         : session_("/content", open_browser_store(), std::nullopt),
           window_(window_options()),
-          sound_(std::cout) {
+          sound_(std::cout),
+          touch_(session_.world().service<Ui>()) {
         World& world = session_.world();
         if (!world.load_scene_now("MainMenu")) {
             session_.store().set_string("LevelName", "Level1.1");
@@ -76,8 +79,11 @@ public:
     void frame() {
         World& world = session_.world();
         const auto [width, height] = fit_canvas();
+        Ui& ui = world.service<Ui>();
+        ui.set_screen_size({static_cast<float>(width), static_cast<float>(height)});
         window_.poll();
         window::write_controls(window_, world.service<Input>());
+        if (!touch_.touched()) feed_mouse(ui);
 
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, 0.1);
@@ -98,7 +104,9 @@ public:
         std::ostringstream out;
         out << "{\"scene\":" << quoted(world.scene_name()) << ",\"time\":" << world.time()
             << ",\"frames\":" << frames_ << ",\"drawCalls\":" << renderer_.stats().draw_calls
-            << ",\"errors\":" << world.error_reports().size();
+            << ",\"errors\":" << world.error_reports().size()
+            << ",\"levelName\":" << quoted(session_.store().get_string("LevelName"))
+            << ",\"level12\":" << session_.store().get_int("level1:2");
         if (!world.error_reports().empty()) {
             out << ",\"firstError\":" << quoted(world.error_reports().front().text());
         }
@@ -115,7 +123,37 @@ public:
         return out.str();
     }
 
+    void save() { session_.store().flush(); }
+
+    // Where a control stands on the page, in CSS pixels, so a test can tap it
+    // as a finger would; "null" when no shown control has that name.
+    std::string control_rect(const std::string& name) {
+        Object* control = session_.world().service<Ui>().control_named(name);
+        const auto* rect = control ? control->get_component<RectTransform>() : nullptr;
+        if (!rect) return "null";
+        const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
+        const Rect& r = rect->screen_rect();
+        std::ostringstream out;
+        out << "{\"x\":" << r.x / ratio << ",\"y\":" << r.y / ratio << ",\"width\":"
+            << r.width / ratio << ",\"height\":" << r.height / ratio << "}";
+        return out.str();
+    }
+
 private:
+    // The mouse of a desktop browser, as pointer 0 (window pixels are the
+    // page's CSS pixels). A phone's touches are fed by TouchInput instead.
+    void feed_mouse(Ui& ui) {
+        const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
+        for (const window::PointerEvent& e : window_.pointer_events()) {
+            const Vec2 at{e.x * ratio, e.y * ratio};
+            switch (e.kind) {
+                case window::PointerEvent::Kind::Down: ui.pointer_down(0, at); break;
+                case window::PointerEvent::Kind::Move: ui.pointer_move(0, at); break;
+                case window::PointerEvent::Kind::Up: ui.pointer_up(0, at); break;
+            }
+        }
+    }
+
     static window::WindowOptions window_options() {
         window::WindowOptions options;
         const auto [width, height] = fit_canvas();
@@ -128,6 +166,7 @@ private:
     window::Window window_;
     render::Renderer renderer_;
     audio_out::SoundOut sound_;
+    TouchInput touch_;
     app::FrameBuilder builder_;
     render::DrawList list_;
     double last_ = 0;
@@ -156,17 +195,28 @@ EMSCRIPTEN_KEEPALIVE const char* gridblade_state() {
     return text.c_str();
 }
 
+// The page is hidden or left (a phone switching apps, a reload): what is not
+// saved yet is saved now, as an app does when it closes.
+EMSCRIPTEN_KEEPALIVE void gridblade_page_hidden() {
+    if (gb::web::game()) gb::web::game()->save();
+}
+
+// Where the named control stands on the page (CSS pixels), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gridblade_control(const char* name) {
+    static std::string text;
+    text = gb::web::game() ? gb::web::game()->control_rect(name) : "null";
+    return text.c_str();
+}
+
 }
 
 int main() {
-    gb::web::load_progress_folder([] {
-        try {
-            gb::web::game() = std::make_unique<gb::web::Game>();
-        } catch (const std::exception& e) {
-            std::cerr << "gridblade: " << e.what() << "\n";
-            return;
-        }
-        emscripten_set_main_loop(gb::web::frame, 0, false);
-    });
+    try {
+        gb::web::game() = std::make_unique<gb::web::Game>();
+    } catch (const std::exception& e) {
+        std::cerr << "gridblade: " << e.what() << "\n";
+        return 1;
+    }
+    emscripten_set_main_loop(gb::web::frame, 0, false);
     return 0;
 }
