@@ -268,3 +268,29 @@ TEST(ShopBetweenLevels, TheFlagsNeedTheAutopilot) {
 
 }  // namespace
 }  // namespace gb
+
+namespace gb {
+namespace {
+
+TEST(ShopFromTheMenu, AnInputFileBuysAPotionThroughTheButtonsOnly) {
+    test::TempDir data;
+    const std::string dir = data.path().string();
+    const std::string input = std::string(GRIDBLADE_SOURCE_TESTS) + "/inputs/shop-from-menu.txt";
+    std::ostringstream out, err;
+    const int code = app::run({"play", "--from-menu", "--input", input, "--seconds", "2",
+                               "--data-dir", dir},
+                              out, err);
+    ASSERT_EQ(code, 0) << err.str() << out.str();
+    const std::string timeline = out.str();
+    const auto shop = timeline.find("scene Shop opened");
+    ASSERT_NE(shop, std::string::npos) << timeline;
+    EXPECT_NE(timeline.find("shop: bought item 0 \"Health Potion\" for 50: score 150 -> 100", shop),
+              std::string::npos);
+    EXPECT_NE(timeline.find("scene MainMenu opened", shop), std::string::npos);
+    std::ostringstream potions, ignored;
+    app::run({"progress", "--data-dir", dir, "get", "healthScore"}, potions, ignored);
+    EXPECT_EQ(potions.str(), "3\n");
+}
+
+}  // namespace
+}  // namespace gb
