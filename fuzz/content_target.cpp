@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Memory-backed when the system has it: the store syncs its file on every
+// flush, and each input rewrites files.
+fs::path scratch_folder() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return fs::temp_directory_path();
+}
 
 struct Copy {
     fs::path root;
@@ -58,7 +67,7 @@ std::string level_for(const std::string& file) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Copy& c = copy();
     const fs::path shipped(GRIDBLADE_CONTENT_DIR);
-    c.root = fs::temp_directory_path() / ("gridblade-fuzz-content-" + std::to_string(::getpid()));
+    c.root = scratch_folder() / ("gridblade-fuzz-content-" + std::to_string(::getpid()));
     fs::remove_all(c.root);
     fs::copy(shipped, c.root, fs::copy_options::recursive);
     for (const auto& entry : fs::recursive_directory_iterator(c.root)) {
@@ -68,6 +77,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         c.text[relative] = read(entry.path());
     }
     std::sort(c.files.begin(), c.files.end());
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(copy().root, ec);
+    });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // it rejects is moved aside, and the store still reads and writes.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Memory-backed when the system has it: the store syncs its file on every
+// flush, and each input rewrites files.
+fs::path scratch_folder() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 fs::path& folder() {
     static fs::path f;
     return f;
@@ -23,7 +32,11 @@ fs::path& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder() = fs::temp_directory_path() / ("gridblade-fuzz-store-" + std::to_string(::getpid()));
+    folder() = scratch_folder() / ("gridblade-fuzz-store-" + std::to_string(::getpid()));
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(folder(), ec);
+    });
     return 0;
 }
 

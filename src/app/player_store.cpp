@@ -19,8 +19,12 @@ std::unique_ptr<FolderLock> lock_player_folder(const std::string& data_dir_flag,
     return FolderLock::acquire(player_store_file(data_dir_flag).parent_path(), problem);
 }
 
-std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
-                                               std::ostream& problems) {
+std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems) {
+    return open_player_sqlite_store(data_dir_flag, problems);
+}
+
+std::unique_ptr<SqliteStore> open_player_sqlite_store(const std::string& data_dir_flag,
+                                                      std::ostream& problems) {
     return SqliteStore::open(
         player_store_file(data_dir_flag),
         [&problems](const std::string& message) { problems << message << "\n"; });

@@ -11,10 +11,9 @@
 
 namespace gb::app {
 
-// The store of the player: SQLite under --data-dir or the user's data
-// folder. Problems (a file moved aside) go to `problems`.
-std::unique_ptr<SqliteStore> open_player_store(const std::string& data_dir_flag,
-                                               std::ostream& problems);
+// open_player_store() (session.hpp), as the SQLite store it is.
+std::unique_ptr<SqliteStore> open_player_sqlite_store(const std::string& data_dir_flag,
+                                                      std::ostream& problems);
 
 // Holds the player's saved progress folder for this process (see
 // FolderLock); nullptr, with the reason in `problem`, when another gridblade

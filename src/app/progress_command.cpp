@@ -58,7 +58,7 @@ int progress_command(const ProgressOptions& options, std::ostream& out, std::ost
             return 1;
         }
     }
-    auto store = open_player_store(options.data_dir, err);
+    auto store = open_player_sqlite_store(options.data_dir, err);
     const std::string file = player_store_file(options.data_dir).string();
     if ((options.action == "show" || options.action == "get") && store->unreadable()) {
         err << "gridblade progress " << options.action << ": the saved progress in " << file

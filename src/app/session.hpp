@@ -21,8 +21,10 @@ void register_all_components(ComponentRegistry& registry);
 // program was built with.
 std::filesystem::path content_root(const std::string& from_flag);
 
-// The player's saved progress file: under --data-dir or the user's data
-// folder. Opening it and holding its folder: app/player_store.hpp.
+// The saved progress store of the player: SQLite under --data-dir or the
+// user's data folder. Problems (a file moved aside) go to `problems`. Holding
+// its folder while a game runs: app/player_store.hpp.
+std::unique_ptr<Store> open_player_store(const std::string& data_dir_flag, std::ostream& problems);
 std::filesystem::path player_store_file(const std::string& data_dir_flag);
 
 class Session {

@@ -584,8 +584,11 @@ TEST(ValidateCommand, EveryStoredDescriptionIsCheckedWhenNoLevelIsNamed) {
              copy.root() / "resources/ArealAndLevelmanager")) {
         if (entry.path().stem() != "Areal") ++stored;
     }
+    // Descriptions kept in a folder below are not levels.
+    copy.write("resources/ArealAndLevelmanager/Old/Level1.2.json", "{\"broken\": ");
     const Result r = validate({"--content", copy.root().string()});
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("Old/"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(std::string(kFile) + ": serializedNodes[6].BossWaveNumber"),
               std::string::npos)
         << r.out;

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/fields.hpp"
+#include "platform/engine/file_text.hpp"
+#include "platform/engine/json_fields.hpp"
 #include "platform/engine/world.hpp"
 
 namespace gb {
@@ -16,14 +19,23 @@ void Audio::load() {
     if (loaded_) return;
     loaded_ = true;
     const auto file = world_.content().root() / "audio.json";
-    std::ifstream in(file);
-    if (!in) return;  // no sound content: every clip is unknown
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;  // no sound content: every clip is unknown
+    std::string problem;
+    const std::optional<std::string> text = read_file_text(file, limits::kMaxFileBytes, problem);
+    if (!text) throw StepError("audio.json: " + problem);
+    // A number beyond a float would make the conversion undefined.
+    const auto number = [](const nlohmann::json& value) {
+        const std::optional<float> f = json_float(value);
+        if (!f) throw StepError("audio.json: " + value.dump() + " is not a usable number");
+        return *f;
+    };
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(*text);
         if (auto clips = doc.find("clips"); clips != doc.end()) {
             for (const auto& [name, spec] : clips->items()) {
-                clips_[name] = {name, spec.at("seconds").get<float>()};
+                clips_[name] = {name, number(spec.at("seconds"))};
             }
         }
         if (auto snapshots = doc.find("snapshots"); snapshots != doc.end()) {
@@ -31,7 +43,7 @@ void Audio::load() {
         }
         if (auto parameters = doc.find("parameters"); parameters != doc.end()) {
             for (const auto& [name, value] : parameters->items())
-                parameters_[name] = value.get<float>();
+                parameters_[name] = number(value);
         }
     } catch (const nlohmann::json::exception& e) {
         throw StepError("audio.json: " + std::string(e.what()));

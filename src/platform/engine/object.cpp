@@ -81,8 +81,7 @@ void Object::update_world_transform() const {
     ++transform_version_;
 }
 
-void Object::transform_changed() {
-    if (transform_stale_) return;
+void Object::mark_transform_stale() {
     transform_stale_ = true;
     for (Object* child : children_) child->transform_changed();
 }

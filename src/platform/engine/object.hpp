@@ -10,6 +10,7 @@
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/pool.hpp"
 #include "platform/engine/ref.hpp"
 
 namespace gb {
@@ -102,7 +103,7 @@ public:
     // Components.
     template <class T, class... Args>
     T& add_component(Args&&... args) {
-        auto component = std::make_shared<T>(std::forward<Args>(args)...);
+        auto component = make_pooled<T>(std::forward<Args>(args)...);
         T& result = *component;
         attach(std::move(component));
         return result;
@@ -154,7 +155,10 @@ private:
     // Marks the kept world transform of this object and everything below it
     // as stale. A stale object's descendants are all stale already (a kept
     // transform is computed from its parent's), so the walk stops there.
-    void transform_changed();
+    void transform_changed() {
+        if (!transform_stale_) mark_transform_stale();
+    }
+    void mark_transform_stale();
 
     World* world_;
     std::uint64_t serial_;

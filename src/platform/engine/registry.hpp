@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/engine/component.hpp"
+#include "platform/engine/pool.hpp"
 
 namespace gb {
 
@@ -18,7 +19,7 @@ public:
     template <class T>
     void add() {
         factories_.insert_or_assign(std::string(T::kTypeName),
-                                    [] { return std::make_shared<T>(); });
+                                    [] { return make_pooled<T>(); });
     }
     // A new component of the named type; nullptr for an unknown name.
     std::shared_ptr<Component> create(std::string_view type_name) const {

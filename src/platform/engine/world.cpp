@@ -44,7 +44,7 @@ World::~World() {
 // --- Objects -----------------------------------------------------------------
 
 std::shared_ptr<Object> World::new_object(std::string name, Object* parent) {
-    auto object = std::make_shared<Object>(*this, std::move(name), next_serial_++);
+    auto object = make_pooled<Object>(*this, std::move(name), next_serial_++);
     objects_.push_back(object);
     by_tag_[object->tag_].push_back(object.get());
     if (parent) {
@@ -379,11 +379,17 @@ template <class Hook>
 void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
                      std::string_view step) {
     const std::size_t count = list.size();
+    bool cleared = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = list[i];
-        if (!c || !c->live_) continue;
+        if (!c) {
+            cleared = true;
+            continue;
+        }
+        if (!c->live_) continue;
         if (c->unused_hooks_ & bit) {
             list[i] = nullptr;
+            cleared = true;
             continue;
         }
         const RunningScope running(*this, c);
@@ -393,6 +399,8 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
             report(c, step, e.what());
         }
     }
+    // Later walks skip the entries cleared here (the order of the rest stays).
+    if (cleared) std::erase(list, nullptr);
 }
 
 void World::run_fixed_steps(float game_seconds) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "platform/engine/audio.hpp"
 #include "platform/engine/content_limits.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/file_text.hpp"
@@ -179,6 +180,18 @@ TEST_F(ContentLimitsTest, PlacementsOfOtherTemplatesNestUpToTheCeiling) {
     EXPECT_NE(world.error_reports()[0].description().find("placements nested 33 deep"),
               std::string::npos)
         << world.error_reports()[0].description();
+}
+
+TEST_F(ContentLimitsTest, SoundNumbersBeyondAFloatEndTheStep) {
+    test::write_file(fixture.root() / "audio.json", R"({"clips": {"Hit": {"seconds": 1e39}}})");
+    try {
+        fixture.world().service<Audio>().clip("Hit");
+        ADD_FAILURE() << "no error";
+    } catch (const StepError& e) {
+        EXPECT_NE(std::string(e.what()).find("audio.json: 1e+39 is not a usable number"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(ContentLimitsTest, FilesBeyondTheSizeLimitAreRefusedWithoutReadingOn) {
