@@ -109,6 +109,23 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     validate_cmd->add_option("--content", validate.content,
                              "Content folder (default: the game's own)");
 
+    WindowCommandOptions window;
+    CLI::App* window_cmd =
+        app.add_subcommand("window", "Play in a desktop window (keyboard: WASD or arrows, J attack, "
+                                     "K defend, L roll, H potion, F11 full screen, Esc quit)");
+    window_cmd->add_option("--level", window.level, "Level to open (default: the saved choice)");
+    window_cmd->add_option("--size", window.size, "Window size in pixels, WIDTHxHEIGHT");
+    window_cmd->add_flag("--fullscreen", window.fullscreen, "Open full screen");
+    window_cmd->add_flag("--autopilot", window.autopilot, "Let the game play itself");
+    window_cmd->add_option("--fps", window.fps, "Frame rate cap")->check(CLI::Range(1, 1000));
+    window_cmd->add_option("--screenshot", window.screenshot,
+                           "Write the last frame as a PNG and exit (fixed frame time)");
+    window_cmd->add_option("--frames", window.frames, "Frames to run before the screenshot")
+        ->check(CLI::Range(1, 1000000));
+    window_cmd->add_option("--at", window.at, "Seconds of frames to run before the screenshot (the game clock may stand still)")
+        ->check(CLI::Range(0.0f, 86400.0f));
+    add_world_options(*window_cmd, window.world);
+
     ProgressOptions progress;
     CLI::App* progress_cmd = app.add_subcommand("progress", "Inspect and edit the saved progress");
     progress_cmd->add_option("--data-dir", progress.data_dir, "Folder of the saved progress");
@@ -140,6 +157,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (*play_cmd) return play_command(play, out, err);
     if (*build_cmd) return build_command(build, out, err);
     if (*preview_cmd) return preview_command(preview, out, err);
+    if (*window_cmd) {
+        if (!window.screenshot.empty() && window.frames == 0 && window.at < 0) window.frames = 1;
+        return window_command(window, out, err);
+    }
     if (*validate_cmd) return validate_command(validate, out, err);
     for (CLI::App* action : progress_cmd->get_subcommands()) progress.action = action->get_name();
     return progress_command(progress, out, err);

@@ -43,6 +43,18 @@ struct PreviewOptions {
     int size = 1024;  // picture width in pixels
 };
 
+struct WindowCommandOptions {
+    WorldOptions world;
+    std::string level;          // empty: the saved choice (Level1.1 when none)
+    std::string size = "1280x720";
+    bool fullscreen = false;
+    bool autopilot = false;     // the game plays itself in the window
+    int fps = 30;               // the frame rate cap
+    std::string screenshot;     // write a PNG of the last frame and exit
+    int frames = 0;             // ... after this many frames
+    float at = -1;              // ... or after this many seconds of frames
+};
+
 struct ProgressOptions {
     std::string data_dir;
     std::string action;  // show, get, set, reset
@@ -61,6 +73,7 @@ int validate_command(const ValidateOptions& options, std::ostream& out, std::ost
 int play_command(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int build_command(const BuildOptions& options, std::ostream& out, std::ostream& err);
 int preview_command(const PreviewOptions& options, std::ostream& out, std::ostream& err);
+int window_command(const WindowCommandOptions& options, std::ostream& out, std::ostream& err);
 int progress_command(const ProgressOptions& options, std::ostream& out, std::ostream& err);
 
 // Parses the command line and runs the command.

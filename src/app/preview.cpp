@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/level_run.hpp"
+#include "app/look.hpp"
 #include "app/session.hpp"
 #include "level/load_level_manager.hpp"
 #include "platform/engine/colliders.hpp"
@@ -347,88 +348,9 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
     return false;
 }
 
-// --- Categories ----------------------------------------------------------
-
-PreviewCategory categorise(std::string_view path) {
-    auto starts = [path](std::string_view prefix) {
-        return path.substr(0, prefix.size()) == prefix;
-    };
-    if (path == "Wall/Goal") return {PreviewKind::Exit, "", ""};
-    if (starts("Wall/")) {
-        const std::string_view rest = path.substr(5);
-        const auto slash = rest.find('/');
-        if (slash != std::string_view::npos && slash > 0) {
-            const std::string material(rest.substr(0, slash));
-            const std::string_view piece = rest.substr(slash + 1);
-            if (piece == "Wall") return {PreviewKind::Wall, material, ""};
-            if (piece == "Door") return {PreviewKind::Door, material, ""};
-        }
-        return {PreviewKind::Other, "", ""};
-    }
-    if (starts("Obstacles/")) return {PreviewKind::Obstacle, "", ""};
-    if (starts("RandomArealObjects/")) return {PreviewKind::Prop, "", ""};
-    if (starts("Fence/")) return {PreviewKind::Fence, "", ""};
-    if (starts("Spawner/")) return {PreviewKind::Arena, "", ""};
-    if (starts("AI/")) return {PreviewKind::Enemy, "", ""};
-    if (path == kPlayingFieldPath) return {PreviewKind::YardWall, "", ""};
-    return {PreviewKind::Other, "", ""};
-}
-
-PreviewCategory unplaced_category(std::string_view top_name) {
-    constexpr std::string_view kClone = "(Clone)";
-    if (top_name.size() >= kClone.size() &&
-        top_name.substr(top_name.size() - kClone.size()) == kClone)
-        top_name.remove_suffix(kClone.size());
-    while (top_name.size() > 1 && top_name.back() >= '0' && top_name.back() <= '9')
-        top_name.remove_suffix(1);
-    return {PreviewKind::Unplaced, "", std::string(top_name)};
-}
-
-std::string category_label(const PreviewCategory& category) {
-    switch (category.kind) {
-        case PreviewKind::Wall:
-            return category.material + " wall";
-        case PreviewKind::Door:
-            return category.material + " door";
-        case PreviewKind::Exit:
-            return "exit";
-        case PreviewKind::Obstacle:
-            return "obstacle";
-        case PreviewKind::Prop:
-            return "prop";
-        case PreviewKind::Fence:
-            return "fence";
-        case PreviewKind::Arena:
-            return "arena";
-        case PreviewKind::Enemy:
-            return "enemy";
-        case PreviewKind::YardWall:
-            return "yard wall";
-        case PreviewKind::Other:
-            return "other";
-        case PreviewKind::Unplaced:
-            return category.name.empty() ? "other" : category.name;
-        case PreviewKind::SpawnPoint:
-            return "spawn point";
-        case PreviewKind::Start:
-            return "start";
-    }
-    return "other";
-}
-
 // --- Gathering the scene -------------------------------------------------
 
 namespace {
-
-// The highest ancestor (or the object itself) that was placed from a
-// template; nullptr when none was.
-const Object* placed_root(const Object& object) {
-    const Object* found = nullptr;
-    for (const Object* o = &object; o; o = o->parent()) {
-        if (!o->template_path().empty()) found = o;
-    }
-    return found;
-}
 
 // Andrew's monotone chain; collinear and repeated points are dropped.
 Footprint convex_hull(std::vector<Vec2> points) {
@@ -469,23 +391,6 @@ Projected project(const OrientedBox& box) {
     return {convex_hull(std::move(corners)), top};
 }
 
-// The world box of a BoxShape: its mesh-space box through the object's pose
-// and scale.
-OrientedBox shape_box(const Object& object, const BoxShape& shape) {
-    const Quat r = object.rotation();
-    const Vec3 s = object.lossy_scale();
-    OrientedBox box;
-    box.center = object.transform_point(shape.center);
-    box.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
-    box.half = {std::abs(shape.size.x * s.x) / 2, std::abs(shape.size.y * s.y) / 2,
-                std::abs(shape.size.z * s.z) / 2};
-    return box;
-}
-
-Color tinted(const Color& a, const Color& b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
 void collect_triggers(const Object& object, std::vector<Footprint>& out) {
     if (!object.active_in_hierarchy()) return;
     for (BoxVolume* volume : object.get_components<BoxVolume>()) {
@@ -503,42 +408,29 @@ std::string arena_label(std::string_view template_path) {
 }
 
 std::optional<PreviewGround> ground_of(const Object& ground) {
-    const MeshView* view = ground.get_component<MeshView>();
-    if (!view || !view->has_mesh() || view->mesh().vertices.empty()) return std::nullopt;
-    const Mesh& mesh = view->mesh();
+    std::optional<GroundLook> look = ground_look(ground);
+    if (!look) return std::nullopt;
     PreviewGround out;
-    out.vertices.reserve(mesh.vertices.size());
+    out.vertices = std::move(look->vertices);
+    out.triangles = std::move(look->triangles);
     float low = std::numeric_limits<float>::infinity(), high = -low;
-    for (const Vec3& v : mesh.vertices) {
-        out.vertices.push_back(ground.transform_point(v));
-        low = std::min(low, out.vertices.back().y);
-        high = std::max(high, out.vertices.back().y);
+    for (const Vec3& v : out.vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
     }
     // Higher ground is lighter; slopes facing the light (from the north west)
     // lighter still, so the relief reads without a colour key.
     const Vec3 light = normalized(Vec3{-0.6f, 1.0f, 0.6f});
-    const Quat rotation = ground.rotation();
-    const bool coloured = mesh.colours.size() == mesh.vertices.size();
-    const bool with_normals = mesh.normals.size() == mesh.vertices.size();
+    const bool with_normals = look->normals.size() == out.vertices.size();
     out.colours.reserve(out.vertices.size());
     for (std::size_t i = 0; i < out.vertices.size(); ++i) {
-        const Rgba base = coloured ? to_rgba(tinted(mesh.colours[i], view->colour)) : kGroundColour;
         const float t = high - low > 1e-3f ? (out.vertices[i].y - low) / (high - low) : 0.5f;
         float factor = 0.8f + 0.4f * t;
         if (with_normals) {
-            const Vec3 n = normalized(rotation * mesh.normals[i]);
+            const Vec3& n = look->normals[i];
             if (length(n) > 0.5f) factor *= std::clamp(dot(n, light) / light.y, 0.6f, 1.25f);
         }
-        out.colours.push_back(with_alpha(scaled(base, factor), 255));
-    }
-    const auto count = static_cast<std::uint32_t>(out.vertices.size());
-    for (const auto& sub_mesh : mesh.sub_meshes) {
-        for (std::size_t i = 0; i + 2 < sub_mesh.size(); i += 3) {
-            if (sub_mesh[i] >= count || sub_mesh[i + 1] >= count || sub_mesh[i + 2] >= count)
-                continue;
-            out.triangles.insert(out.triangles.end(), sub_mesh.begin() + static_cast<long>(i),
-                                 sub_mesh.begin() + static_cast<long>(i) + 3);
-        }
+        out.colours.push_back(with_alpha(scaled(to_rgba(look->colours[i]), factor), 255));
     }
     return out;
 }
@@ -560,10 +452,7 @@ PreviewScene collect_scene(World& world) {
     for (Object* object : world.objects()) {
         if (object->removed() || !object->active_in_hierarchy()) continue;
         const Object* root = placed_root(*object);
-        const Object* top = object;
-        while (top->parent()) top = top->parent();
-        const PreviewCategory category =
-            root ? categorise(root->template_path()) : unplaced_category(top->name());
+        const PreviewCategory category = category_of(*object);
         if (root == object) {
             if (object->template_path() == kPlayingFieldPath) scene.field_placed = true;
             if (category.kind == PreviewKind::Arena) {
@@ -582,13 +471,11 @@ PreviewScene collect_scene(World& world) {
                 collect_triggers(*object, scene.exits);
             }
         }
-        const MeshView* view = object->get_component<MeshView>();
-        for (const BoxShape* shape : object->get_components<BoxShape>()) {
-            Projected projected = project(shape_box(*object, *shape));
+        for (const LookBox& look : boxes_of(*object)) {
+            Projected projected = project(look.box);
             if (projected.footprint.size() < 3) continue;
-            const Color colour = view ? tinted(shape->colour, view->colour) : shape->colour;
             scene.boxes.push_back(
-                {std::move(projected.footprint), projected.top, to_rgba(colour), category});
+                {std::move(projected.footprint), projected.top, to_rgba(look.colour), category});
         }
     }
     std::stable_sort(scene.boxes.begin(), scene.boxes.end(),

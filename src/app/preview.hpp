@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/look.hpp"
 #include "platform/engine/math.hpp"
 
 namespace gb {
@@ -113,40 +114,9 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 // --- What the picture shows --------------------------------------------------
 
-// Categories of placed objects, by the template of their top-level placed
-// ancestor. Walls and doors carry the material from their template path.
-enum class PreviewKind {
-    Wall,        // Wall/<material>/Wall
-    Door,        // Wall/<material>/Door
-    Exit,        // Wall/Goal
-    Obstacle,    // Obstacles/*
-    Prop,        // RandomArealObjects/*
-    Fence,       // Fence/*
-    Arena,       // Spawner/*
-    Enemy,       // AI/*
-    YardWall,    // the playing field's own pieces (the start yard's side walls)
-    Other,       // placed from any other template
-    Unplaced,    // no template placed it (a scene object, a piece made by code)
-    SpawnPoint,  // (legend only) the spawn points of the arenas
-    Start,       // (legend only) the hero's start point
-};
-
-struct PreviewCategory {
-    PreviewKind kind = PreviewKind::Other;
-    std::string material;  // walls and doors only
-    std::string name;      // unplaced objects only
-    friend bool operator==(const PreviewCategory&, const PreviewCategory&) = default;
-};
-
-// The category of an object placed from `template_path`.
-PreviewCategory categorise(std::string_view template_path);
-// The category of an object no template placed, by the name of the top of
-// its tree without a "(Clone)" ending or trailing digits: "ExitDoor0" and
-// "ExitDoor1" are both "ExitDoor".
-PreviewCategory unplaced_category(std::string_view top_name);
-// The legend text of a category: "Wood wall", "exit", "spawn point", the
-// name of an unplaced object, ...
-std::string category_label(const PreviewCategory& category);
+// The preview draws objects by the categories of their look.
+using PreviewKind = LookKind;
+using PreviewCategory = LookCategory;
 
 // A footprint in the x-z plane: the convex outline (world x, world z) of a
 // volume seen from above.

@@ -91,13 +91,14 @@ std::optional<float> Audio::parameter(const std::string& name) {
     return it->second;
 }
 
-void Audio::play_at_point(const std::string& clip_name, const Vec3&) {
+void Audio::play_at_point(const std::string& clip_name, const Vec3& position) {
     clip(clip_name);
-    note_played("point", clip_name);
+    note_played("point", clip_name, position);
 }
 
-void Audio::note_played(const std::string& source, const std::string& clip_name) {
-    played_.push_back({world_.time(), source, clip_name});
+void Audio::note_played(const std::string& source, const std::string& clip_name,
+                        const Vec3& position) {
+    played_.push_back({world_.time(), source, clip_name, position});
     world_.emit_event("sound", clip_name + " on " + source);
 }
 
@@ -122,7 +123,7 @@ void AudioSource::play() {
     length_ = audio.clip(clip).seconds;
     started_ = world().time();
     playing_ = true;
-    audio.note_played(object().path(), clip);
+    audio.note_played(object().path(), clip, object().position());
 }
 
 void AudioSource::stop() {

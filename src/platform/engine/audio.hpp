@@ -30,6 +30,7 @@ struct SoundPlayed {
     double time;
     std::string source;  // object path of the source, or "point" for a one-shot at a point
     std::string clip;
+    Vec3 position;  // where it sounds (a front end places it there)
 };
 
 class Audio {
@@ -51,7 +52,7 @@ public:
     std::optional<float> parameter(const std::string& name);
 
     void play_at_point(const std::string& clip_name, const Vec3& position);
-    void note_played(const std::string& source, const std::string& clip);
+    void note_played(const std::string& source, const std::string& clip, const Vec3& position = {});
     const std::vector<SoundPlayed>& played() const { return played_; }
 
 private:
