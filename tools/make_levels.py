@@ -253,7 +253,7 @@ def scene_objects(exits, checkpoints=(), world=1):
         checkpoint("StartCheckpoint", (hero_x, 0, hero_z)),
         {"name": "LockLevel", "components": [{"type": "LockLevel"}]},
         # The armor catalogue the hero's armor reads (make_equipment.py).
-        {"template": "Armor/GameManager"},
+        {"template": "Armor/GameManager", "name": "GameManager"},  # named, as every scene object is
         {"name": "Camera", "position": [hero_x, 8, hero_z - 9], "components": [{"type": "FollowCamera"}]},
         {"name": "ExitMenuPanel", "components": [{"type": "ScreenText", "text": "Level complete"}]},
         {"name": "Potions", "components": [{"type": "ScreenText"},
