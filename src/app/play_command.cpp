@@ -232,6 +232,9 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     world.remove_listener(&goal);
     if (trace) world.remove_listener(trace.get());
     world.remove_listener(&timeline);
+    // The pilots listen to the world: they go before closing the session ends it.
+    menu_pilot.reset();
+    autopilot.reset();
     return finish(code);
 }
 
