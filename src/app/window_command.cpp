@@ -14,6 +14,7 @@
 #include "app/autopilot.hpp"
 #include "app/commands.hpp"
 #include "app/frame_builder.hpp"
+#include "app/hud_overlay.hpp"
 #include "app/level_run.hpp"
 #include "app/player_store.hpp"
 #include "app/session.hpp"
@@ -22,6 +23,7 @@
 #include "platform/audio_out/sound_out.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/overlay.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
@@ -29,6 +31,9 @@
 namespace gb::app {
 
 namespace {
+
+// Debian's fonts-dejavu-core.
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::optional<std::pair<int, int>> parse_size(const std::string& text) {
     const auto x = text.find('x');
@@ -97,6 +102,7 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
 
     std::unique_ptr<window::Window> win;
     std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<render::OverlayRenderer> overlay;
     try {
         window::WindowOptions wo;
         wo.width = size->first;
@@ -105,6 +111,9 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         wo.vsync = !screenshot;
         win = std::make_unique<window::Window>(wo);
         renderer = std::make_unique<render::Renderer>();
+        auto font = render::GlyphAtlas::bake(kFontPath);
+        if (!font) out << "no font at " << kFontPath << ": texts are not drawn\n";
+        overlay = std::make_unique<render::OverlayRenderer>(std::move(font), nullptr);
     } catch (const std::exception& e) {
         err << "gridblade window: " << e.what() << "\n";
         return 1;
@@ -137,6 +146,8 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         const double before = window::Window::now();
         builder.build(world, list);
         renderer->draw(list, win->framebuffer_width(), win->framebuffer_height());
+        overlay->draw(screen_texts_overlay(world, win->framebuffer_width(), win->framebuffer_height()),
+                      win->framebuffer_width(), win->framebuffer_height());
         const glm::vec3 eye = list.camera.eye, ahead = glm::normalize(list.camera.target - eye);
         sound.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder.cues());
         draw_calls = renderer->stats().draw_calls;
