@@ -20,6 +20,8 @@ from content_json import dumps
 from make_equipment import enemy_hand, hero_equipment
 import pathlib
 
+import make_level_ui
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "content/resources"
 CELL = 16
 WALL_HEIGHT = 3.0
@@ -96,7 +98,7 @@ def goal():
             box("Lintel", (6, 0.6, 0.8), at=(0, 4, 0), colour=gold, solid=False),
             # The part the hero has to reach; it reaches through the wall line
             # so it is met from either side of the piece it stands in.
-            {"name": "Goal", "position": [0, 0, 0],
+            {"name": "Goal", "tag": "ArrowTarget", "position": [0, 0, 0],
              "components": [{"type": "BoxVolume", "trigger": True, "size": [4.4, 3, 3], "center": [0, 1.5, 0]}]},
         ],
     }
@@ -217,7 +219,7 @@ def hero():
              "EnemySpawnSounds": ["enemy_spawn_1", "enemy_spawn_2"]},
             *equipment,
         ],
-        "children": holders,
+        "children": holders + [make_level_ui.goal_arrow()],
     }
 
 

@@ -16,6 +16,7 @@ import pathlib
 
 import level_curve
 import make_areal
+import make_level_ui
 import make_hud
 from content_json import dumps
 
@@ -306,3 +307,4 @@ if __name__ == "__main__":
     print(f"wrote {len(LEVELS)} level descriptions and their scenes")
     # Levels without a scene of their own open the shared layout, which has no exit door.
     (CONTENT / "scenes/Level.json").write_text(dumps({"objects": scene_objects([])}))
+    make_level_ui.write_all()  # the exit menu, escape menu and frame rate cap of every level scene

@@ -1,15 +1,18 @@
 #include "app/input_script.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/engine/content_limits.hpp"
 #include "platform/engine/file_text.hpp"
 #include "platform/input/input.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace gb::app {
 
@@ -28,6 +31,33 @@ double number(const std::string& word, const std::string& where) {
     throw std::runtime_error(where + ": '" + word + "' is not a number");
 }
 
+// The code of a key named in a script; -1 for an unknown name.
+std::int32_t key_code(const std::string& name) {
+    static const std::map<std::string, std::int32_t> kNamed{
+        {"escape", kKeyEscape}, {"return", kKeyReturn}, {"space", kKeySpace},
+        {"tab", kKeyTab},       {"backspace", kKeyBackspace}, {"left", kKeyLeft},
+        {"right", kKeyRight},   {"up", kKeyUp},         {"down", kKeyDown}};
+    if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
+    if (name.size() == 1 && std::isgraph(static_cast<unsigned char>(name[0])))
+        return std::tolower(static_cast<unsigned char>(name[0]));
+    return -1;
+}
+
+// The point of a scrollbar, in screen pixels, where its handle shows `value`.
+Vec2 scrollbar_point(const Scrollbar& bar, float value) {
+    const RectTransform* rect = bar.rect();
+    const Rect& r = rect->screen_rect();
+    const bool across = bar.direction == Scrollbar::Direction::LeftToRight ||
+                        bar.direction == Scrollbar::Direction::RightToLeft;
+    if (bar.direction == Scrollbar::Direction::RightToLeft ||
+        bar.direction == Scrollbar::Direction::BottomToTop)
+        value = 1 - value;
+    const float track = across ? r.width : r.height;
+    const float handle = track * std::clamp(bar.size, 0.0f, 1.0f);
+    const float along = handle / 2 + value * (track - handle);
+    return across ? Vec2{r.x + along, r.y + r.height / 2} : Vec2{r.x + r.width / 2, r.y + along};
+}
+
 }  // namespace
 
 std::vector<InputCommand> parse_input_script(const std::string& text,
@@ -42,8 +72,8 @@ std::vector<InputCommand> parse_input_script(const std::string& text,
         if (w.empty()) continue;
         const std::string where = file_name + ":" + std::to_string(number_of_line);
         if (w.size() < 3)
-            throw std::runtime_error(where +
-                                     ": expected '<seconds> <axis|press|release|tap> <name> ...'");
+            throw std::runtime_error(where + ": expected '<seconds> <command> <name> ...' (axis, "
+                                             "press, release, tap, click, scroll, pointer, key)");
         InputCommand c;
         c.at = number(w[0], where);
         if (c.at < 0) throw std::runtime_error(where + ": a time cannot be negative");
@@ -82,9 +112,46 @@ std::vector<InputCommand> parse_input_script(const std::string& text,
                 throw std::runtime_error(
                     where + ": expected '<seconds> tap <name> [every <seconds> until <seconds>]'");
             }
+        } else if (w[1] == "click") {
+            if (w.size() != 3) throw std::runtime_error(where + ": expected '<seconds> click <control>'");
+            c.kind = InputCommand::Kind::Click;
+            commands.push_back(c);
+        } else if (w[1] == "scroll") {
+            if (w.size() != 4)
+                throw std::runtime_error(where + ": expected '<seconds> scroll <scrollbar> <value>'");
+            c.kind = InputCommand::Kind::Scroll;
+            c.value = static_cast<float>(number(w[3], where));
+            if (c.value < 0 || c.value > 1)
+                throw std::runtime_error(where + ": a scrollbar value is between 0 and 1");
+            commands.push_back(c);
+        } else if (w[1] == "pointer") {
+            static const std::map<std::string, InputCommand::Kind> kinds{
+                {"down", InputCommand::Kind::PointerDown},
+                {"move", InputCommand::Kind::PointerMove},
+                {"up", InputCommand::Kind::PointerUp}};
+            auto kind = kinds.find(w[2]);
+            if (kind == kinds.end() || w.size() < 5 || w.size() > 6)
+                throw std::runtime_error(where +
+                                         ": expected '<seconds> pointer down|move|up <x> <y> [id]'");
+            c.kind = kind->second;
+            c.point = {static_cast<float>(number(w[3], where)),
+                       static_cast<float>(number(w[4], where))};
+            if (w.size() == 6) {
+                const double id = number(w[5], where);
+                if (id < 0 || id > 1000 || id != std::floor(id))
+                    throw std::runtime_error(where + ": a pointer id is a whole number 0 to 1000");
+                c.id = static_cast<std::int32_t>(id);
+            }
+            commands.push_back(c);
+        } else if (w[1] == "key") {
+            if (w.size() != 3) throw std::runtime_error(where + ": expected '<seconds> key <key>'");
+            c.kind = InputCommand::Kind::Key;
+            c.key = key_code(w[2]);
+            if (c.key < 0) throw std::runtime_error(where + ": unknown key '" + w[2] + "'");
+            commands.push_back(c);
         } else {
             throw std::runtime_error(where + ": unknown command '" + w[1] +
-                                     "' (axis, press, release or tap)");
+                                     "' (axis, press, release, tap, click, scroll, pointer or key)");
         }
     }
     std::stable_sort(commands.begin(), commands.end(),
@@ -106,6 +173,8 @@ void InputScript::step() {
     Input& input = world_.service<Input>();
     for (const auto& name : taps_) input.release(name);
     taps_.clear();
+    for (const auto code : keys_) world_.service<Ui>().release_key(code);
+    keys_.clear();
     while (next_ < commands_.size() && commands_[next_].at <= world_.time() + 1e-9) {
         const InputCommand& c = commands_[next_++];
         switch (c.kind) {
@@ -122,7 +191,49 @@ void InputScript::step() {
                 input.press(c.name);
                 taps_.push_back(c.name);
                 break;
+            default:
+                world_.guarded(nullptr, "input", [&] { play_screen(c); });
+                break;
         }
+    }
+}
+
+void InputScript::play_screen(const InputCommand& c) {
+    Ui& ui = world_.service<Ui>();
+    switch (c.kind) {
+        case InputCommand::Kind::Click: {
+            Object* control = ui.control_named(c.name);
+            if (!control) throw StepError("no control named '" + c.name + "' on the screen");
+            const Rect& r = control->get_component<RectTransform>()->screen_rect();
+            const Vec2 middle{r.x + r.width / 2, r.y + r.height / 2};
+            ui.pointer_down(c.id, middle);
+            ui.pointer_up(c.id, middle);
+            break;
+        }
+        case InputCommand::Kind::Scroll: {
+            Object* control = ui.control_named(c.name);
+            auto* bar = control ? control->get_component<Scrollbar>() : nullptr;
+            if (!bar) throw StepError("no scrollbar named '" + c.name + "' on the screen");
+            const Vec2 p = scrollbar_point(*bar, c.value);
+            ui.pointer_down(c.id, p);
+            ui.pointer_up(c.id, p);
+            break;
+        }
+        case InputCommand::Kind::PointerDown:
+            ui.pointer_down(c.id, ui.canvas_to_screen(c.point));
+            break;
+        case InputCommand::Kind::PointerMove:
+            ui.pointer_move(c.id, ui.canvas_to_screen(c.point));
+            break;
+        case InputCommand::Kind::PointerUp:
+            ui.pointer_up(c.id, ui.canvas_to_screen(c.point));
+            break;
+        case InputCommand::Kind::Key:
+            ui.press_key(c.key);
+            keys_.push_back(c.key);
+            break;
+        default:
+            break;
     }
 }
 

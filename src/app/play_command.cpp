@@ -7,6 +7,7 @@
 #include "app/player_store.hpp"
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
+#include "app/menu_autopilot.hpp"
 #include "app/timeline.hpp"
 #include "app/trace.hpp"
 #include "economy/progress_keys.hpp"
@@ -96,7 +97,15 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     say("seed " + std::to_string(session.seed()));
 
     bool opened = false;
-    if (options.level.empty()) {
+    if (options.from_menu) {
+        if (!options.level.empty()) {
+            err << "gridblade play: --from-menu and --level exclude each other\n";
+            world.remove_listener(&timeline);
+            if (trace) world.remove_listener(trace.get());
+            return 2;
+        }
+        opened = world.load_scene_now(kMainMenuScene);
+    } else if (options.level.empty()) {
         // Continue with the saved choice, whatever it holds; the loader reports a bad one.
         const std::string saved = session.store().get_string(keys::LevelName);
         say("saved level name '" + saved + "'");
@@ -121,8 +130,14 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         input_script = std::make_unique<InputScript>(world, std::move(input_commands));
         world.add_input_system([&input_script](World&) { input_script->step(); });
     }
+    std::unique_ptr<MenuAutopilot> menu_pilot;
+    if (options.autopilot && options.from_menu) {
+        menu_pilot = std::make_unique<MenuAutopilot>(world);
+        menu_pilot->die_once_per_arena = options.die_once_per_arena;
+        world.add_input_system([&menu_pilot](World&) { menu_pilot->step(); });
+    }
     std::unique_ptr<Autopilot> autopilot;
-    if (options.autopilot) {
+    if (options.autopilot && !options.from_menu) {
         autopilot = std::make_unique<Autopilot>(world);
         autopilot->die_once_per_arena = options.die_once_per_arena;
         world.add_input_system([&autopilot](World&) { autopilot->step(); });
@@ -147,7 +162,9 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     GoalWatch goal;
     world.add_listener(&goal);
     int code = 0;
-    if (autopilot) {
+    if (menu_pilot) {
+        code = run_menu_autopilot(world, *menu_pilot, options, say, err);
+    } else if (autopilot) {
         // Until the goal, a dead end or the time limit; real frames keep counting
         // while the goal has stopped the clock, so the limit is in frames too.
         const auto limit = static_cast<long>(std::ceil(options.time_limit / options.frame_time));

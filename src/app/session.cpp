@@ -13,6 +13,7 @@
 #include "platform/character/game_controller.hpp"
 #include "platform/engine/engine_components.hpp"
 #include "platform/mesh/mesh_components.hpp"
+#include "platform/ui/ui_components.hpp"
 #include "player/player.hpp"
 #include "progression/progression.hpp"
 #include "shell/shell.hpp"
@@ -26,6 +27,7 @@ namespace gb::app {
 void register_all_components(ComponentRegistry& registry) {
     register_engine_components(registry);
     register_mesh_components(registry);
+    register_ui_components(registry);
     register_economy_components(registry);
     register_level_components(registry);
     register_terrain_components(registry);

@@ -60,10 +60,17 @@ TEST_F(FrameBuilderTest, TheLevelGivesBoxesAGroundMeshAndTheFollowCamerasView) {
                                                        hero->position().z) - list_.camera.eye);
     EXPECT_GT(glm::dot(to_hero, glm::normalize(list_.camera.target - list_.camera.eye)), 0.99f);
     ASSERT_FALSE(list_.shadows.empty());
-    // The hero's figure: more parts than its one collision box, none far above its height.
+    // The hero's figure: more parts than its one collision box, none far above
+    // its height but the goal arrow's shaft and tip floating over its head.
     const auto parts = boxes_near(hero->position(), 1.2f);
     EXPECT_GE(parts.size(), 8u);
-    for (const auto& part : parts) EXPECT_LT(part.model[3].y, 2.1f);
+    int above = 0;
+    for (const auto& part : parts) {
+        if (part.model[3].y < 2.1f) continue;
+        ++above;
+        EXPECT_NEAR(part.model[3].y, hero->position().y + 2.6f, 0.05f);
+    }
+    EXPECT_LE(above, 2);
 }
 
 TEST_F(FrameBuilderTest, AnEnemyFlashesWhenHitThenFallsAndSparksFly) {

@@ -1,6 +1,7 @@
 #include "platform/engine/audio.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -41,9 +42,16 @@ void Audio::load() {
         if (auto snapshots = doc.find("snapshots"); snapshots != doc.end()) {
             for (const auto& name : *snapshots) snapshots_.push_back(name.get<std::string>());
         }
+        auto& master = mixers_[kMasterMixer];
         if (auto parameters = doc.find("parameters"); parameters != doc.end()) {
-            for (const auto& [name, value] : parameters->items())
-                parameters_[name] = number(value);
+            for (const auto& [name, value] : parameters->items()) master[name] = number(value);
+        }
+        if (auto mixers = doc.find("mixers"); mixers != doc.end()) {
+            for (const auto& [mixer, spec] : mixers->items()) {
+                auto& exposed = mixers_[mixer];
+                for (const auto& [name, value] : spec.at("parameters").items())
+                    exposed[name] = number(value);
+            }
         }
     } catch (const nlohmann::json::exception& e) {
         throw StepError("audio.json: " + std::string(e.what()));
@@ -81,14 +89,39 @@ float Audio::blend_progress() const {
 
 void Audio::set_parameter(const std::string& name, float value) {
     load();
-    parameters_[name] = value;
+    mixers_[kMasterMixer][name] = value;
 }
 
 std::optional<float> Audio::parameter(const std::string& name) {
+    return parameter(kMasterMixer, name);
+}
+
+bool Audio::has_mixer(const std::string& mixer) {
     load();
-    auto it = parameters_.find(name);
-    if (it == parameters_.end()) return std::nullopt;
-    return it->second;
+    return mixers_.count(mixer) > 0;
+}
+
+void Audio::set_parameter(const std::string& mixer, const std::string& name, float value) {
+    load();
+    auto m = mixers_.find(mixer);
+    if (m == mixers_.end()) throw StepError("no audio mixer named '" + mixer + "'");
+    auto p = m->second.find(name);
+    if (p == m->second.end())
+        throw StepError("audio mixer '" + mixer + "' exposes no parameter named '" + name + "'");
+    if (p->second == value) return;
+    p->second = value;
+    char text[64];
+    std::snprintf(text, sizeof text, " = %.2f", value);
+    world_.emit_event("mixer", mixer + "." + name + text);
+}
+
+std::optional<float> Audio::parameter(const std::string& mixer, const std::string& name) {
+    load();
+    auto m = mixers_.find(mixer);
+    if (m == mixers_.end()) return std::nullopt;
+    auto p = m->second.find(name);
+    if (p == m->second.end()) return std::nullopt;
+    return p->second;
 }
 
 void Audio::play_at_point(const std::string& clip_name, const Vec3& position) {

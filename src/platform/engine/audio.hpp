@@ -3,10 +3,12 @@
 // timed blends and exposed mixer parameters. Headless, sound is state and a
 // record that tests and the timeline read; a front end makes it heard.
 //
-// The clips and snapshots are named in <content>/audio.json:
+// The clips, snapshots and mixers are named in <content>/audio.json:
 //   {"clips": {"sting1": {"seconds": 1.5}, ...},
 //    "snapshots": ["outOfCombat", "inCombat"],
-//    "parameters": {"MusicVol": 0, "sfxVol1": 0, "sfxVol2": 0}}
+//    "parameters": {"MusicVol": 0, ...},                the exposed parameters of the mixer "Master"
+//    "mixers": {"Effects": {"parameters": {"sfxVol1": 0}}, ...}}   further mixers
+// A mixer's exposed parameters are the only ones that can be set on it.
 
 #include <map>
 #include <optional>
@@ -48,8 +50,20 @@ public:
     float blend_progress() const;
     float blend_seconds() const { return blend_seconds_; }
 
+    // Exposed parameters of the mixer "Master" (any name may be set there).
     void set_parameter(const std::string& name, float value);
     std::optional<float> parameter(const std::string& name);
+    // Exposed parameters of a named mixer; an unknown mixer or a parameter it
+    // does not expose ends the step. Each change is told to the world.
+    static constexpr const char* kMasterMixer = "Master";
+    bool has_mixer(const std::string& mixer);
+    void set_parameter(const std::string& mixer, const std::string& name, float value);
+    std::optional<float> parameter(const std::string& mixer, const std::string& name);
+    // Every mixer with its exposed parameters, for a front end to apply.
+    const std::map<std::string, std::map<std::string, float, std::less<>>, std::less<>>& mixers() {
+        load();
+        return mixers_;
+    }
 
     void play_at_point(const std::string& clip_name, const Vec3& position);
     void note_played(const std::string& source, const std::string& clip, const Vec3& position = {});
@@ -62,7 +76,7 @@ private:
     bool loaded_ = false;
     std::map<std::string, SoundClip, std::less<>> clips_;
     std::vector<std::string> snapshots_;
-    std::map<std::string, float, std::less<>> parameters_;
+    std::map<std::string, std::map<std::string, float, std::less<>>, std::less<>> mixers_;
     std::string target_;
     double blend_start_ = 0;
     float blend_seconds_ = 0;

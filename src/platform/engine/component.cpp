@@ -34,7 +34,28 @@ void Component::set_enabled(bool enabled) {
 }
 
 void Component::register_operation(std::string name, std::function<void()> operation) {
-    operations_.push_back({std::move(name), std::move(operation)});
+    operations_.push_back(
+        {std::move(name), 0, [op = std::move(operation)](const MessageArg&) { op(); }});
+}
+
+void Component::register_int_operation(std::string name,
+                                       std::function<void(std::int32_t)> operation) {
+    operations_.push_back({std::move(name), 1, [op = std::move(operation)](const MessageArg& a) {
+                               op(std::get<std::int32_t>(a));
+                           }});
+}
+
+void Component::register_float_operation(std::string name, std::function<void(float)> operation) {
+    operations_.push_back({std::move(name), 2, [op = std::move(operation)](const MessageArg& a) {
+                               op(std::get<float>(a));
+                           }});
+}
+
+void Component::register_text_operation(std::string name,
+                                        std::function<void(const std::string&)> operation) {
+    operations_.push_back({std::move(name), 3, [op = std::move(operation)](const MessageArg& a) {
+                               op(std::get<std::string>(a));
+                           }});
 }
 
 void Component::register_message(std::string name, std::function<void(const MessageArg&)> handler) {
@@ -46,12 +67,35 @@ bool Component::has_operation(std::string_view name) const {
                        [&](const Operation& op) { return op.name == name; });
 }
 
-void Component::call(std::string_view name) {
+int Component::operation_argument(std::string_view name) const {
     for (const auto& op : operations_) {
-        if (op.name == name) {
-            op.run();
-            return;
-        }
+        if (op.name == name) return static_cast<int>(op.argument);
+    }
+    return -1;
+}
+
+void Component::call(std::string_view name) {
+    call(name, MessageArg{});
+}
+
+namespace {
+const char* argument_kind_name(std::size_t index) {
+    static constexpr const char* kNames[] = {"no argument", "an int", "a float", "a text"};
+    return index < 4 ? kNames[index] : "an argument";
+}
+}  // namespace
+
+void Component::call(std::string_view name, const MessageArg& argument) {
+    for (const auto& op : operations_) {
+        if (op.name != name) continue;
+        if (op.argument != argument.index())
+            throw StepError(std::string(type_name()) + "." + std::string(name) + " takes " +
+                            argument_kind_name(op.argument) + ", was given " +
+                            argument_kind_name(argument.index()));
+        // A copy: the operation may change this component's table of operations.
+        const auto run = op.run;
+        run(argument);
+        return;
     }
     throw StepError(std::string(type_name()) + " has no operation named '" + std::string(name) +
                     "'");

@@ -70,9 +70,14 @@ public:
     void cancel_all_invokes();
     bool is_invoking(std::string_view name) const;
     // Runs a registered operation now (screen controls, author commands);
-    // an unknown name ends the step with an error.
+    // an unknown name, or an argument of another kind than the operation
+    // takes, ends the step with an error.
     void call(std::string_view name);
+    void call(std::string_view name, const MessageArg& argument);
     bool has_operation(std::string_view name) const;
+    // The MessageArg alternative the named operation takes (0: no argument);
+    // -1 when there is no such operation.
+    int operation_argument(std::string_view name) const;
 
     // Handles a message sent by name; false when this component has no handler.
     bool receive(std::string_view message, const MessageArg& arg);
@@ -91,7 +96,12 @@ public:
     virtual void on_destroy() {}
 
 protected:
+    // Operations called by name, without an argument or with one of a fixed kind.
     void register_operation(std::string name, std::function<void()> operation);
+    void register_int_operation(std::string name, std::function<void(std::int32_t)> operation);
+    void register_float_operation(std::string name, std::function<void(float)> operation);
+    void register_text_operation(std::string name,
+                                 std::function<void(const std::string&)> operation);
     void register_message(std::string name, std::function<void(const MessageArg&)> handler);
 
 private:
@@ -102,7 +112,8 @@ private:
 
     struct Operation {
         std::string name;
-        std::function<void()> run;
+        std::size_t argument;  // the MessageArg alternative it takes (0: none)
+        std::function<void(const MessageArg&)> run;
     };
     struct Handler {
         std::string name;

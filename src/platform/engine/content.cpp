@@ -286,6 +286,7 @@ private:
             context.resolve_template = [](std::string_view ref) {
                 return TemplateRef{std::string(ref), nullptr};
             };
+            context.check_sprite = check_sprite;
             for (const auto& component : spec.components) {
                 auto scratch = registry_.create(component.type);
                 JsonFieldReader(component.settings, context).read(*scratch);
@@ -294,6 +295,10 @@ private:
         for (const auto& child : spec.children) check_tree(child);
     }
 
+public:
+    std::function<std::string(std::string_view)> check_sprite;
+
+private:
     std::string file_;
     const ComponentRegistry& registry_;
     std::function<std::shared_ptr<const Template>(const std::string&)> load_;
@@ -307,6 +312,19 @@ private:
 
 ContentLibrary::ContentLibrary(fs::path root, const ComponentRegistry& registry)
     : root_(std::move(root)), registry_(&registry) {}
+
+fs::path ContentLibrary::sprite_file(std::string_view name) const {
+    return root_ / "sprites" / (std::string(name) + ".png");
+}
+
+std::string ContentLibrary::sprite_problem(std::string_view name) const {
+    if (auto problem = resource_path_problem(name); !problem.empty()) return problem;
+    std::error_code ec;
+    if (!fs::is_regular_file(sprite_file(name), ec))
+        return "no sprite named '" + std::string(name) + "' (sprites/" + std::string(name) +
+               ".png)";
+    return "";
+}
 
 std::shared_ptr<const Template> ContentLibrary::load_template(std::string_view path) {
     if (auto it = templates_.find(path); it != templates_.end()) return it->second;
@@ -349,6 +367,7 @@ std::shared_ptr<const Template> ContentLibrary::read_template(const std::string&
         if (auto it = templates_.find(nested); it != templates_.end()) return it->second;
         return read_template(nested, loading);
     });
+    parser.check_sprite = [this](std::string_view name) { return sprite_problem(name); };
     auto result = std::make_shared<Template>();
     result->path = path;
     result->file = shown;
@@ -387,6 +406,7 @@ std::shared_ptr<const SceneSpec> ContentLibrary::load_scene(std::string_view nam
     }
     FileParser parser(shown, *registry_,
                       [this](const std::string& nested) { return load_template(nested); });
+    parser.check_sprite = [this](std::string_view name) { return sprite_problem(name); };
     auto scene = std::make_shared<SceneSpec>();
     scene->name = std::string(name);
     scene->file = shown;

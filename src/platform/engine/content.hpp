@@ -3,6 +3,7 @@
 // content root:
 //   <root>/resources/<path>.json   the template at resource path <path>
 //   <root>/scenes/<Name>.json      the scene <Name>
+//   <root>/sprites/<name>.png      the sprite <name> (pictures named by screen images)
 //
 // An object entry:
 //   { "name": "Door", "tag": "CloseDoor", "active": true,
@@ -91,6 +92,11 @@ public:
     std::shared_ptr<const Template> load_template(std::string_view path);
     // The scene file for `name`; nullptr when there is none. Throws LoadError.
     std::shared_ptr<const SceneSpec> load_scene(std::string_view name);
+
+    // Sprites are PNG files: <root>/sprites/<name>.png.
+    std::filesystem::path sprite_file(std::string_view name) const;
+    // "" when a sprite of that name is stored, else why not.
+    std::string sprite_problem(std::string_view name) const;
 
     // Every template path under resources/ (for validators and tools). An
     // entry that cannot be listed (a symlink loop, say) is skipped and, when

@@ -56,6 +56,9 @@ public:
     // (and while a file is only being checked).
     virtual Object* object_reference() = 0;
     virtual void template_reference(TemplateRef& ref) = 0;
+    // A text naming a sprite (a picture under the content's sprites/); a
+    // reader checks that it exists.
+    virtual void sprite_name(std::string& name) { value(name); }
 
     // The current field is unusable: ends the visit with an error naming it.
     [[noreturn]] virtual void fail(std::string_view problem) = 0;

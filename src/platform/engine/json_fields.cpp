@@ -272,4 +272,10 @@ void JsonFieldReader::template_reference(TemplateRef& ref) {
     ref = context_.resolve_template(path);
 }
 
+void JsonFieldReader::sprite_name(std::string& name) {
+    value(name);
+    if (name.empty() || !context_.check_sprite) return;
+    if (auto problem = context_.check_sprite(name); !problem.empty()) fail(problem);
+}
+
 }  // namespace gb

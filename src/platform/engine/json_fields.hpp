@@ -26,6 +26,8 @@ struct JsonReadContext {
     std::function<Object*(std::string_view path, std::string& problem)> resolve_object;
     // Loads a referenced template; may throw LoadError.
     std::function<TemplateRef(std::string_view path)> resolve_template;
+    // "" when a sprite of that name exists, else why not; unset: not checked.
+    std::function<std::string(std::string_view name)> check_sprite;
 };
 
 class JsonFieldReader final : public FieldVisitor {
@@ -53,6 +55,7 @@ public:
     void enum_value(std::int32_t& raw, std::span<const std::string_view> members) override;
     Object* object_reference() override;
     void template_reference(TemplateRef& ref) override;
+    void sprite_name(std::string& name) override;
     [[noreturn]] void fail(std::string_view problem) override;
 
 private:

@@ -253,6 +253,8 @@ void World::destroy_now(Object& object) {
     for (std::size_t i = 0; i < tree.size(); ++i) {
         for (Object* child : tree[i]->children_) tree.push_back(child);
     }
+    // From here on the tree counts as leaving, so hooks can tell removal from hiding.
+    for (Object* o : tree) o->removal_pending_ = true;
     for (Object* o : tree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];

@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         test::write_file(fixture.root() / "audio.json",
                          R"({"clips": {"sting": {"seconds": 2}, "spawn": {"seconds": 0.5}},
-                             "snapshots": ["outOfCombat", "inCombat"], "parameters": {"MusicVol": -6}})");
+                             "snapshots": ["outOfCombat", "inCombat"], "parameters": {"MusicVol": -6},
+                             "mixers": {"Effects": {"parameters": {"sfxVol1": 0, "sfxVol2": 0}}}})");
         world.add_listener(&events);
     }
     test::ContentFixture fixture{engine_registry()};
@@ -71,6 +72,21 @@ TEST_F(MediaTest, SnapshotsBlendOverGameTime) {
     audio.set_parameter("MusicVol", -20);
     EXPECT_EQ(audio.parameter("MusicVol"), -20.0f);
     EXPECT_FALSE(audio.parameter("Nothing"));
+}
+
+TEST_F(MediaTest, NamedMixersExposeOnlyTheirOwnParameters) {
+    Audio& audio = world.service<Audio>();
+    EXPECT_TRUE(audio.has_mixer("Effects"));
+    EXPECT_TRUE(audio.has_mixer(Audio::kMasterMixer));
+    audio.set_parameter("Effects", "sfxVol2", 0.25f);
+    EXPECT_EQ(audio.parameter("Effects", "sfxVol2"), 0.25f);
+    EXPECT_EQ(audio.parameter("Effects", "sfxVol1"), 0.0f);
+    EXPECT_EQ(audio.parameter("Master", "MusicVol"), -6.0f) << "the top-level parameters";
+    EXPECT_THROW(audio.set_parameter("Effects", "MusicVol", 1), StepError);
+    EXPECT_THROW(audio.set_parameter("Voices", "sfxVol1", 1), StepError);
+    EXPECT_FALSE(audio.parameter("Voices", "sfxVol1"));
+    ASSERT_FALSE(events.lines.empty());
+    EXPECT_EQ(events.lines.back(), "mixer Effects.sfxVol2 = 0.25");
 }
 
 TEST_F(MediaTest, AnimatorRecordsTriggersAndSlidesADoorLeaf) {
