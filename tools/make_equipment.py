@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the equipment under content/resources/: the 13 sword models
 (Swords/0 ... Swords/12), the 7 shield models (Shields/0 ... Shields/6), the
-three mixed shop items (Mixed/0 ... Mixed/2) and the armor catalogue with its
-game manager (Armor/GameManager).
+three mixed shop items (Mixed/0 ... Mixed/2), the armor catalogue with its
+game manager (Armor/GameManager) and the hero of the shop (Heroes/ShopHero).
 
 Every model is built from boxes of its own size and colour and carries the
 item's record (WeaponSale) on its root: the hero fights with the damage and
@@ -15,8 +15,10 @@ sword and shield attach points and the armor models) and the enemies' hands
 import pathlib
 
 from content_json import dumps
+from make_sprites import bar, box as area, circle, draw, rounded, triangle
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "content/resources"
+SPRITES = ROOT.parent / "sprites"
 
 # Swords, weakest first: name, blade (width, length), blade colour, guard colour,
 # damage, stamina per strike, defense, description.
@@ -223,12 +225,98 @@ def hero_equipment():
     return components, children
 
 
+def shop_hero():
+    """The hero standing in the shop: the body, the bought maxima it loads and
+    saves, and the same equipment as the hero of the levels. It does not walk."""
+    components, children = hero_equipment()
+    return {
+        "name": "ShopHero",
+        "tag": "Player",
+        "components": [
+            {"type": "BoxShape", "size": [0.9, 1.9, 0.9], "center": [0, 0.95, 0], "colour": "#2f6fdf"},
+            {"type": "HeroCharacter", "moveSpeed": 0},
+            {"type": "HealthAndStaminaPlus"},
+            *components,
+        ],
+        "children": children,
+    }
+
+
 def enemy_hand(name, width):
     """The component and child that put an enemy kind's sword into its hand."""
     hand = {"name": "Hand", "position": [width / 2 + 0.1, 0.9, 0.3]}
     component = {"type": "WeaponSpawnEnemy", "WeaponPrefab": f"Swords/{ENEMY_SWORDS[name]}",
                  "WeaponHandler": "Hand"}
     return component, hand
+
+
+# --- Shop icons (content/sprites/<name>.png, 64 x 64) ----------------------------
+
+ICON_BACK = (58, 62, 72, 255)
+ICON_EDGE = (150, 156, 170, 255)
+
+
+def rgba(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5)) + (255,)
+
+
+def backing():
+    return [(rounded(0.02, 0.02, 0.98, 0.98, 0.14), ICON_EDGE), (rounded(0.06, 0.06, 0.94, 0.94, 0.12), ICON_BACK)]
+
+
+def sword_icon(i):
+    _, (width, length), blade, guard, *_ = SWORDS[i]
+    tip = 0.18 + (1.6 - length) * 0.25  # longer blades reach further up
+    half = 0.03 + width * 0.18
+    return backing() + [
+        (bar(0.3, 0.7, 1 - tip, tip, half), rgba(blade)),
+        (bar(0.2, 0.6, 0.4, 0.8, 0.045), rgba(guard)),
+        (bar(0.3, 0.7, 0.18, 0.82, 0.035), rgba(guard)),
+    ]
+
+
+def shield_icon(i):
+    _, (height, width), face, boss, *_ = SHIELDS[i]
+    h, w = min(0.8, height * 0.55), min(0.8, width * 0.75)
+    return backing() + [
+        (rounded(0.5 - w / 2, 0.5 - h / 2, 0.5 + w / 2, 0.5 + h / 2, 0.12), rgba(face)),
+        (circle(0.5, 0.5, 0.1), rgba(boss)),
+    ]
+
+
+def mixed_icon(icon):
+    red, green, glass = (214, 48, 48, 255), (96, 200, 90, 255), (210, 230, 240, 255)
+    if icon == "potion":
+        return backing() + [(area(0.43, 0.2, 0.57, 0.42), glass), (circle(0.5, 0.6, 0.22), red)]
+    if icon == "health_bonus":
+        return backing() + [(area(0.42, 0.22, 0.58, 0.78), red), (area(0.22, 0.42, 0.78, 0.58), red)]
+    return backing() + [(triangle((0.58, 0.15), (0.3, 0.58), (0.52, 0.58)), green),
+                        (triangle((0.48, 0.42), (0.7, 0.42), (0.42, 0.85)), green)]
+
+
+def armor_icon(prefix, size, colour):
+    c = rgba(colour)
+    if prefix == "helm":
+        r = 0.22 + size[1] * 0.2
+        return backing() + [(lambda x, y: circle(0.5, 0.58, r)(x, y) and y < 0.58, c),
+                            (area(0.5 - r, 0.56, 0.5 + r, 0.66), c)]
+    if prefix == "oarm":
+        return backing() + [(rounded(0.2, 0.3, 0.8, 0.5 + size[1], 0.15), c)]
+    return backing() + [(rounded(0.35, 0.18, 0.65, 0.82, 0.06), c),
+                        (area(0.35, 0.45, 0.65, 0.5), ICON_BACK)]
+
+
+def write_icons():
+    SPRITES.mkdir(parents=True, exist_ok=True)
+    pictures = {f"sword_{i}": sword_icon(i) for i in range(len(SWORDS))}
+    pictures.update({f"shield_{i}": shield_icon(i) for i in range(len(SHIELDS))})
+    pictures.update({icon: mixed_icon(icon) for _, icon, _ in MIXED})
+    for _, prefix, pieces in ARMOR_KINDS:
+        for j, piece in enumerate(pieces):
+            size, colour = piece[6]
+            pictures[f"{prefix}_{j}"] = armor_icon(prefix, size, colour)
+    for name, layers in pictures.items():
+        (SPRITES / f"{name}.png").write_bytes(draw((64, 64), layers))
 
 
 def write(path, body):
@@ -245,6 +333,8 @@ def main():
     for i in range(len(MIXED)):
         write(f"Mixed/{i}", mixed(i))
     write("Armor/GameManager", game_manager())
+    write("Heroes/ShopHero", shop_hero())
+    write_icons()
     print(f"wrote the equipment under {ROOT}")
 
 

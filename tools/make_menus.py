@@ -56,6 +56,8 @@ def main_menu():
         button("SettingsButton", "Settings", [hide("Canvas/MainPanel"), show("Canvas/SettingsPanel")], 0, 20),
         button("LinksButton", "Links", [hide("Canvas/MainPanel"), show("Canvas/LinksPanel")], 0, 160),
         button("QuitButton", "Quit", [call(MENU, "CloseApp")], 0, 300),
+        # The shop (tools/make_shop.py) has its own way back here.
+        button("ShopButton", "Shop", [call(MENU, "LevelName", text_arg="Shop")], 0, 440),
     ])
     levels = panel("LevelPanel", [
         label("LevelTitle", "Choose a world", 0, -330, w=1200, h=140, size=80),

@@ -182,7 +182,6 @@ Object* Autopilot::choose_target(Object& hero, bool& fighting) {
 }
 
 void Autopilot::walk_toward(Object& hero, const Vec3& target, float stop_distance) {
-    Input& input = world_.service<Input>();
     if (world_.time() - grid_time_ > 0.5) plan_grid();
     if (!path_target_ || world_.time() - path_time_ > 1.0) {
         path_ = route(hero.position(), target);
@@ -194,19 +193,16 @@ void Autopilot::walk_toward(Object& hero, const Vec3& target, float stop_distanc
     Vec3 direction = aim - hero.position();
     direction.y = 0;
     if (flat_distance(target, hero.position()) < stop_distance || length(direction) < 1e-3f) {
-        input.set_axis("Horizontal", 0);
-        input.set_axis("Vertical", 0);
+        controls().steer(0, 0);
         return;
     }
     // The axes are read relative to the view.
     const float yaw = hero.get_component<HeroCharacter>()->view_yaw;
     const Vec3 local = Quat::from_euler({0, -yaw, 0}) * normalized(direction);
-    input.set_axis("Horizontal", local.x);
-    input.set_axis("Vertical", local.z);
+    controls().steer(local.x, local.z);
 }
 
 void Autopilot::step() {
-    Input& input = world_.service<Input>();
     Object* hero = world_.find_with_tag("Player");
     HeroCharacter* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
     if (die_once_per_arena && character) {
@@ -219,19 +215,17 @@ void Autopilot::step() {
                 // Walk to the middle of the arena, past any door closer, and
                 // let its enemies win this time.
                 best_progress_time_ = world_.time();
-                Input& input = world_.service<Input>();
-                input.release("RB");
-                input.release("LB");
+                controls().release("RB");
+                controls().release("LB");
                 walk_toward(*hero, arena->object().position(), 0.3f);
                 return;
             }
         }
     }
     if (!character || character->dead() || stuck_) {
-        input.set_axis("Horizontal", 0);
-        input.set_axis("Vertical", 0);
-        input.release("RB");
-        input.release("LB");
+        controls().steer(0, 0);
+        controls().release("RB");
+        controls().release("LB");
         return;
     }
     const double now = world_.time();
@@ -240,10 +234,7 @@ void Autopilot::step() {
     // The potion button on screen, pressed only while the count shows a potion:
     // pressed with none left it would only bring up the notice again each frame.
     if (character->health < character->maxHealth * 0.35f && HealthUse::healthScore > 0) {
-        if (Object* potions = world_.find("Potions");
-            potions && potions->get_component("HealthUse")) {
-            potions->get_component("HealthUse")->call("UseHealth");
-        }
+        controls().drink_potion();
     }
 
     bool fighting = false;
@@ -267,10 +258,9 @@ void Autopilot::step() {
     }
     if (!target) {
         best_progress_time_ = now;  // waiting for a battle is not being stuck
-        input.set_axis("Horizontal", 0);
-        input.set_axis("Vertical", 0);
-        input.release("RB");
-        input.release("LB");
+        controls().steer(0, 0);
+        controls().release("RB");
+        controls().release("LB");
         return;
     }
     const float distance = flat_distance(target->position(), hero->position());
@@ -290,20 +280,20 @@ void Autopilot::step() {
         walk_toward(*hero, target->position(), character->attackReach * 0.7f);
         const bool in_reach = distance <= character->attackReach;
         // Tap the attack button: pressed one frame, let go the next.
-        if (in_reach && !input.button("RB")) {
-            input.press("RB");
+        if (in_reach && !controls().held("RB")) {
+            controls().press("RB");
         } else {
-            input.release("RB");
+            controls().release("RB");
         }
         if (now < hit_until_ && in_reach && character->stamina > character->blockCost * 2) {
-            input.press("LB");
+            controls().press("LB");
         } else {
-            input.release("LB");
+            controls().release("LB");
         }
         return;
     }
-    input.release("RB");
-    input.release("LB");
+    controls().release("RB");
+    controls().release("LB");
     walk_toward(*hero, target->position(), 0.3f);
 }
 

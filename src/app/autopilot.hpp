@@ -8,11 +8,13 @@
 // opener is there to open them; a door switched off by a battle or closed
 // behind the hero is a wall.
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/autopilot_controls.hpp"
 #include "platform/engine/world.hpp"
 
 namespace gb::app {
@@ -23,6 +25,10 @@ public:
 
     // One frame of decisions; installed as an input system.
     void step();
+
+    // How decisions reach the game; the virtual input directly until set.
+    void use_controls(std::unique_ptr<AutopilotControls> controls) { controls_ = std::move(controls); }
+    AutopilotControls& controls();
 
     // Set when the autopilot gave up (no route for too long), with the reason.
     const std::optional<std::string>& stuck() const { return stuck_; }
@@ -61,6 +67,7 @@ private:
     Ref<Object> progress_target_;
     std::set<std::string> died_in_;  // arenas the hero was let die in
     std::optional<std::string> stuck_;
+    std::unique_ptr<AutopilotControls> controls_;
     Ref<Object> detour_;
     double detour_since_ = 0;
     bool on_detour_ = false;

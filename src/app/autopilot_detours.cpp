@@ -70,16 +70,15 @@ Object* Autopilot::detour_target(Object& hero) {
 }
 
 void Autopilot::follow_detour(Object& hero, Object& target) {
-    Input& input = world_.service<Input>();
-    input.release("LB");
+    controls().release("LB");
     if (!target.get_component<InstantiatePrefab>()) {
-        input.release("RB");
+        controls().release("RB");
         walk_toward(hero, target.position(), 0.2f);
         return;
     }
     const float d = flat(target.position(), hero.position());
     if (d > 2.2f) {
-        input.release("RB");
+        controls().release("RB");
         walk_toward(hero, target.position(), 0.5f);
         return;
     }
@@ -88,12 +87,11 @@ void Autopilot::follow_detour(Object& hero, Object& target) {
     Vec3 to = target.position() - hero.position();
     to.y = 0;
     const Vec3 local = Quat::from_euler({0, -yaw, 0}) * normalized(to);
-    input.set_axis("Horizontal", local.x);
-    input.set_axis("Vertical", local.z);
-    if (!input.button("RB")) {
-        input.press("RB");
+    controls().steer(local.x, local.z);
+    if (!controls().held("RB")) {
+        controls().press("RB");
     } else {
-        input.release("RB");
+        controls().release("RB");
     }
 }
 

@@ -68,6 +68,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                        "fighting it, to try every way back in after a death");
     play_cmd->add_option("--time-limit", play.time_limit, "Game seconds the autopilot may take")
         ->check(finite_range(1, 86400));
+    play_cmd
+        ->add_flag("--shop-between-levels", play.shop_between_levels,
+                   "With --autopilot: after each level visit the shop, buy the dearest sword, "
+                   "shield or armor piece the score pays for, select it, play the next level")
+        ->needs("--autopilot");
+    play_cmd
+        ->add_option("--levels", play.levels,
+                     "With --shop-between-levels: how many levels to play in a row (default 3)")
+        ->check(CLI::Range(1, 24))
+        ->needs("--shop-between-levels");
     play_cmd->add_option("--trace", play.trace,
                          "Also write the timeline as JSON lines to this file");
     play_cmd

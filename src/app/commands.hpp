@@ -24,6 +24,8 @@ struct PlayOptions {
     std::string ads;         // how the ad service behaves: "ready,finish,5s" and the like
     bool autopilot = false;  // play through the virtual input until the goal
     bool from_menu = false;  // start at the main menu (with --autopilot: play through World1)
+    bool shop_between_levels = false;  // autopilot: visit the shop after each level, go on
+    int levels = 3;                    // with shop_between_levels: levels to play in a row
     float time_limit = 600;  // game seconds the autopilot may take
     std::string trace;       // also write the timeline as JSON lines here
     float hero_health = 0;   // when above 0: every hero starts with this much health

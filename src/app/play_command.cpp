@@ -8,6 +8,7 @@
 #include "app/input_script.hpp"
 #include "app/level_run.hpp"
 #include "app/menu_autopilot.hpp"
+#include "app/shop_visit.hpp"
 #include "app/timeline.hpp"
 #include "app/trace.hpp"
 #include "economy/progress_keys.hpp"
@@ -29,6 +30,13 @@ public:
         if (kind == "goal") reached = true;
     }
 };
+
+// The level after `level` in its world; empty after the last one.
+std::string next_level_name(const std::string& level) {
+    const auto number = keys::parse_level_name(level);
+    if (!number || number->level >= keys::kLevelsPerWorld) return "";
+    return keys::level_name(number->world, number->level + 1);
+}
 
 }  // namespace
 
@@ -140,7 +148,9 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     if (options.autopilot && !options.from_menu) {
         autopilot = std::make_unique<Autopilot>(world);
         autopilot->die_once_per_arena = options.die_once_per_arena;
-        world.add_input_system([&autopilot](World&) { autopilot->step(); });
+        world.add_input_system([&autopilot](World&) {
+            if (autopilot) autopilot->step();
+        });
     }
     if (options.hero_health > 0) {
         // A hero that has started (and taken on its bought maxima) gets the given health.
@@ -168,27 +178,47 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
         // Until the goal, a dead end or the time limit; real frames keep counting
         // while the goal has stopped the clock, so the limit is in frames too.
         const auto limit = static_cast<long>(std::ceil(options.time_limit / options.frame_time));
-        long frame = 0;
-        for (; frame < limit && !goal.reached && !autopilot->stuck(); ++frame)
-            world.step(options.frame_time);
-        if (goal.reached) {
-            say("autopilot: goal reached");
-            // What the goal wrote, and the score the level saves as it closes.
-            if (auto number = keys::parse_level_name(session.store().get_string(keys::LevelName));
-                number && number->level < keys::kLevelsPerWorld) {
-                const std::string key = keys::level_key(number->world, number->level + 1);
-                say("lock flag " + key + " = " + std::to_string(session.store().get_int(key)));
+        for (int played = 1;; ++played) {
+            long frame = 0;
+            for (; frame < limit && !goal.reached && !autopilot->stuck(); ++frame)
+                world.step(options.frame_time);
+            if (goal.reached) {
+                say("autopilot: goal reached");
+                // What the goal wrote, and the score the level saves as it closes.
+                if (auto number =
+                        keys::parse_level_name(session.store().get_string(keys::LevelName));
+                    number && number->level < keys::kLevelsPerWorld) {
+                    const std::string key = keys::level_key(number->world, number->level + 1);
+                    say("lock flag " + key + " = " + std::to_string(session.store().get_int(key)));
+                }
+                say("score " + std::to_string(ScoreManager::score) + ", saved as the level closes");
+            } else if (autopilot->stuck()) {
+                say("autopilot: stuck: " + *autopilot->stuck());
+                err << "gridblade play: the autopilot is stuck: " << *autopilot->stuck() << "\n";
+                code = 1;
+            } else {
+                say("autopilot: time limit reached");
+                err << "gridblade play: the autopilot did not reach the goal within "
+                    << options.time_limit << " s\n";
+                code = 1;
             }
-            say("score " + std::to_string(ScoreManager::score) + ", saved as the level closes");
-        } else if (autopilot->stuck()) {
-            say("autopilot: stuck: " + *autopilot->stuck());
-            err << "gridblade play: the autopilot is stuck: " << *autopilot->stuck() << "\n";
-            code = 1;
-        } else {
-            say("autopilot: time limit reached");
-            err << "gridblade play: the autopilot did not reach the goal within "
-                << options.time_limit << " s\n";
-            code = 1;
+            if (code != 0 || !options.shop_between_levels || played >= options.levels) break;
+            // Between two levels: the shop, then the next level of the world.
+            const std::string next = next_level_name(session.store().get_string(keys::LevelName));
+            if (next.empty()) break;
+            autopilot.reset();
+            if (!visit_shop(world, say)) {
+                err << "gridblade play: the shop visit failed\n";
+                code = 1;
+                break;
+            }
+            goal.reached = false;
+            if (!open_level(session, next)) {
+                code = 1;
+                break;
+            }
+            autopilot = std::make_unique<Autopilot>(world);
+            autopilot->die_once_per_arena = options.die_once_per_arena;
         }
     } else {
         const auto frames = static_cast<long>(std::ceil(options.seconds / options.frame_time));

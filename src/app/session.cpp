@@ -5,6 +5,7 @@
 #include <random>
 
 #include "economy/economy.hpp"
+#include "economy/shop/shop.hpp"
 #include "encounters/encounters.hpp"
 #include "level/level.hpp"
 #include "level/level_scenes.hpp"
@@ -29,6 +30,7 @@ void register_all_components(ComponentRegistry& registry) {
     register_mesh_components(registry);
     register_ui_components(registry);
     register_economy_components(registry);
+    register_shop_components(registry);
     register_level_components(registry);
     register_terrain_components(registry);
     register_character_components(registry);

@@ -6,7 +6,10 @@
 namespace gb {
 
 void SerializableArmorTyp::fields(FieldVisitor& v) {
-    field(v, "itemIconButton", itemIconButton);
+    if (v.enter("itemIconButton")) {  // a sprite, checked when content loads
+        v.sprite_name(itemIconButton);
+        v.leave();
+    }
     field(v, "WeaponName", WeaponName);
     field(v, "cost", cost);
     field(v, "damage", damage);

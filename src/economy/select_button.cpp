@@ -1,6 +1,5 @@
 #include "economy/select_button.hpp"
 
-#include "economy/operations.hpp"
 #include "economy/progress_keys.hpp"
 #include "economy/weapon_spawn.hpp"
 #include "platform/engine/world.hpp"
@@ -8,12 +7,8 @@
 namespace gb {
 
 SelectButton::SelectButton() {
-    register_message("SelectSwordInt", [this](const MessageArg& arg) {
-        SelectSwordInt(int_argument(arg, "SelectSwordInt"));
-    });
-    register_message("SelectShieldInt", [this](const MessageArg& arg) {
-        SelectShieldInt(int_argument(arg, "SelectShieldInt"));
-    });
+    register_int_operation("SelectSwordInt", [this](std::int32_t i) { SelectSwordInt(i); });
+    register_int_operation("SelectShieldInt", [this](std::int32_t i) { SelectShieldInt(i); });
     register_operation("SafeSwordNumber", [this] { SafeSwordNumber(); });
     register_operation("SafeShieldNumber", [this] { SafeShieldNumber(); });
     register_operation("WeaponSpawnFunktion", [this] { WeaponSpawnFunktion(); });

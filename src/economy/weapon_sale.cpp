@@ -26,7 +26,10 @@ int armor_kind(WeaponTyp kind) {
 }
 
 void WeaponSale::fields(FieldVisitor& v) {
-    field(v, "itemIconButton", itemIconButton);
+    if (v.enter("itemIconButton")) {  // a sprite, checked when content loads
+        v.sprite_name(itemIconButton);
+        v.leave();
+    }
     field(v, "WeaponName", WeaponName);
     field(v, "cost", cost);
     field(v, "damage", damage);

@@ -52,7 +52,7 @@ TEST(AutopilotDetours, ACrateOutOfReachIsGivenUp) {
     nlohmann::json scene = nlohmann::json::parse(std::ifstream(file));
     nlohmann::json hero;
     for (const auto& o : scene["objects"])
-        if (o["name"] == "HeroSpawn") hero = o["position"];
+        if (o.value("name", "") == "HeroSpawn") hero = o.at("position");
     const float x = hero[0].get<float>() + 4.5f, z = hero[2].get<float>();
     nlohmann::json walls = nlohmann::json::array();
     // Wide enough that a swing from outside does not reach the crate.

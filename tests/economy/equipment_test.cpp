@@ -120,7 +120,7 @@ TEST_F(EquipmentTest, ChoosingSwordFourSavesItAndReplacesTheModel) {
     frames(1);
     auto& handler = *screen.get_component<SelectButton>();
     EXPECT_EQ(handler.WeaponSpawnScript.get(), &sword);  // registered when it started
-    world.send_message(screen, "SelectSwordInt", std::int32_t{4});  // as the screen's controls do
+    handler.call("SelectSwordInt", std::int32_t{4});  // as the screen's controls do
     screen.get_component<SelectButton>()->call("SafeSwordNumber");
     screen.get_component<SelectButton>()->call("WeaponSpawnFunktion");
     frames(1);
