@@ -4,81 +4,62 @@
 
 #include <iostream>
 
-namespace gb::web {
-
-namespace {
-
-constexpr const char* kFolder = "/progress";
-
-std::function<void()>& ready_callback() {
-    static std::function<void()> callback;
-    return callback;
-}
-
-}  // namespace
-
-}  // namespace gb::web
-
-extern "C" {
-
-// Called from the page's script when the folder has been read in.
-EMSCRIPTEN_KEEPALIVE void gridblade_progress_loaded() {
-    auto callback = std::move(gb::web::ready_callback());
-    if (callback) callback();
-}
-
-}
-
 // clang-format off
-EM_JS(void, mount_and_load_progress, (), {
-    FS.mkdir('/progress');
-    if (typeof indexedDB === 'undefined') {
-        _gridblade_progress_loaded();
-        return;
+// Each file of the folder is an entry "gridblade:<file name>" of local
+// storage; names other than plain file names are ignored.
+EM_JS(void, read_progress_folder, (), {
+    FS.mkdirTree('/progress');
+    try {
+        for (let i = 0; i < localStorage.length; i++) {
+            const key = localStorage.key(i);
+            if (!key.startsWith('gridblade:')) continue;
+            const name = key.slice('gridblade:'.length);
+            if (!/^[A-Za-z0-9._-]+$/.test(name)) continue;
+            const text = atob(localStorage.getItem(key));
+            const bytes = new Uint8Array(text.length);
+            for (let j = 0; j < text.length; j++) bytes[j] = text.charCodeAt(j);
+            FS.writeFile('/progress/' + name, bytes);
+        }
+    } catch (error) {
+        console.warn('saved progress could not be read from the browser: ' + error);
     }
-    FS.mount(IDBFS, {}, '/progress');
-    FS.syncfs(true, function(error) {
-        if (error) console.warn('saved progress could not be read from the browser: ' + error);
-        _gridblade_progress_loaded();
-    });
 });
 
-// Several flushes in one frame (every holder of a scene that closes) make one
-// write to IndexedDB at a time: a flush while one is under way runs once more
-// after it.
-EM_JS(void, persist_progress, (), {
-    if (typeof indexedDB === 'undefined') return;
-    if (Module.gbSyncing) {
-        Module.gbSyncAgain = true;
-        return;
-    }
-    Module.gbSyncing = true;
-    const run = function() {
-        FS.syncfs(false, function(error) {
-            if (error) console.warn('saved progress could not be written to the browser: ' + error);
-            if (Module.gbSyncAgain) {
-                Module.gbSyncAgain = false;
-                run();
-            } else {
-                Module.gbSyncing = false;
+EM_JS(int, write_progress_folder, (), {
+    try {
+        const names = FS.readdir('/progress').filter(n => n !== '.' && n !== '..');
+        for (const name of names) {
+            const bytes = FS.readFile('/progress/' + name);
+            let text = '';
+            for (let i = 0; i < bytes.length; i += 8192) {
+                text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
             }
-        });
-    };
-    run();
+            localStorage.setItem('gridblade:' + name, btoa(text));
+        }
+        for (let i = localStorage.length - 1; i >= 0; i--) {
+            const key = localStorage.key(i);
+            if (key.startsWith('gridblade:') && !names.includes(key.slice('gridblade:'.length))) {
+                localStorage.removeItem(key);
+            }
+        }
+        return 1;
+    } catch (error) {
+        console.warn('saved progress could not be written to the browser: ' + error);
+        return 0;
+    }
 });
 // clang-format on
 
 namespace gb::web {
 
-void load_progress_folder(std::function<void()> ready) {
-    ready_callback() = std::move(ready);
-    mount_and_load_progress();
-}
-
 std::unique_ptr<BlobStore> open_browser_store() {
-    return BlobStore::open(std::string(kFolder) + "/progress.blob",
-                           [](const std::string& message) { std::cerr << message << "\n"; },
-                           [] { persist_progress(); });
+    read_progress_folder();
+    auto store = BlobStore::open(
+        "/progress/progress.blob", [](const std::string& message) { std::cerr << message << "\n"; },
+        [] { return write_progress_folder() != 0; });
+    // A damaged file was moved aside in the folder: keep that in the browser too.
+    write_progress_folder();
+    return store;
 }
 
 }  // namespace gb::web

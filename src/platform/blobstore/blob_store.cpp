@@ -158,11 +158,11 @@ bool BlobStore::decode(const std::string& bytes, std::vector<StoreEntry>& entrie
     return in.at_end();
 }
 
-BlobStore::BlobStore(fs::path file, Report report, std::function<void()> after_flush)
+BlobStore::BlobStore(fs::path file, Report report, std::function<bool()> after_flush)
     : file_(std::move(file)), report_(std::move(report)), after_flush_(std::move(after_flush)) {}
 
 std::unique_ptr<BlobStore> BlobStore::open(const fs::path& file, Report report,
-                                           std::function<void()> after_flush) {
+                                           std::function<bool()> after_flush) {
     std::unique_ptr<BlobStore> store(new BlobStore(file, std::move(report), std::move(after_flush)));
     store->load();
     return store;
@@ -219,8 +219,11 @@ bool BlobStore::flush() {
         fs::remove(temp, ec);
         return false;
     }
+    if (after_flush_ && !after_flush_()) {
+        if (report_) report_("saved progress could not be kept by the platform; it stays pending");
+        return false;
+    }
     dirty_ = false;
-    if (after_flush_) after_flush_();
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
 
     // Loads the file when it exists. Never fails: problems go to `report`.
     static std::unique_ptr<BlobStore> open(const std::filesystem::path& file, Report report,
-                                           std::function<void()> after_flush = {});
+                                           std::function<bool()> after_flush = {});
     ~BlobStore() override;
 
     BlobStore(const BlobStore&) = delete;
@@ -52,12 +52,12 @@ protected:
     void on_cleared() override { dirty_ = true; }
 
 private:
-    BlobStore(std::filesystem::path file, Report report, std::function<void()> after_flush);
+    BlobStore(std::filesystem::path file, Report report, std::function<bool()> after_flush);
     void load();
 
     std::filesystem::path file_;
     Report report_;
-    std::function<void()> after_flush_;
+    std::function<bool()> after_flush_;
     bool dirty_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/engine/physics.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -33,8 +33,10 @@ void Physics::add(Collider& collider) {
 void Physics::remove(Collider& collider) {
     std::erase(colliders_, &collider);
     ++version_;
+    const std::size_t before = contacts_.size();
     std::erase_if(contacts_,
                   [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; });
+    if (contacts_.size() != before) index_contacts();
 }
 
 bool Physics::on_body(const Collider& collider) {
@@ -54,17 +56,34 @@ void Physics::refresh_on_body() {
     on_body_valid_ = true;
 }
 
-namespace {
-bool by_address(const auto& a, const auto& b) {
-    const std::less<const void*> less;
-    if (a.trigger != b.trigger) return less(a.trigger, b.trigger);
-    return less(a.other, b.other);
+std::size_t Physics::slot_of(const Contact& contact) const {
+    // Multiplicative hashing of the two addresses; the table size is a power of two.
+    const auto a = reinterpret_cast<std::uintptr_t>(contact.trigger);
+    const auto b = reinterpret_cast<std::uintptr_t>(contact.other);
+    const std::uint64_t h = (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
+                            (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h >> 20) & (contact_slots_.size() - 1);
 }
-}  // namespace
+
+void Physics::index_contacts() {
+    std::size_t size = 16;
+    while (size < contacts_.size() * 2) size *= 2;
+    contact_slots_.assign(size, Contact{nullptr, nullptr});
+    for (const Contact& contact : contacts_) {
+        std::size_t slot = slot_of(contact);
+        while (contact_slots_[slot].trigger) slot = (slot + 1) & (size - 1);
+        contact_slots_[slot] = contact;
+    }
+}
 
 bool Physics::in_contact(const Contact& contact) const {
-    return std::binary_search(contacts_.begin(), contacts_.end(), contact,
-                              [](const Contact& a, const Contact& b) { return by_address(a, b); });
+    if (contact_slots_.empty()) return false;
+    const std::size_t mask = contact_slots_.size() - 1;
+    for (std::size_t slot = slot_of(contact);; slot = (slot + 1) & mask) {
+        const Contact& held = contact_slots_[slot];
+        if (!held.trigger) return false;
+        if (held == contact) return true;
+    }
 }
 
 void Physics::step() {
@@ -96,9 +115,8 @@ void Physics::step() {
             if (!in_contact(contact)) entered_.push_back(contact);
         }
     }
-    std::sort(now_.begin(), now_.end(),
-              [](const Contact& a, const Contact& b) { return by_address(a, b); });
     std::swap(contacts_, now_);
+    index_contacts();
     // Hooks may switch volumes off or remove objects: each report checks that
     // both volumes still take part. They cannot start another step, so the
     // list is not touched under this loop.

@@ -55,6 +55,9 @@ private:
     // Fills on_body_ again when volumes, parents or components have changed.
     void refresh_on_body();
     bool in_contact(const Contact& contact) const;
+    // Fills contact_slots_ from contacts_ again.
+    void index_contacts();
+    std::size_t slot_of(const Contact& contact) const;
     void report_enter(Collider& trigger, Collider& other);
 
     World& world_;
@@ -64,8 +67,10 @@ private:
     std::uint64_t on_body_hierarchy_ = 0;
     std::size_t on_body_version_ = 0;
     bool on_body_valid_ = false;
-    // Sorted by address (in_contact searches it); reports keep their own order.
+    // The contacts of the last step, and an open-addressed table of them
+    // (empty slots have no trigger) that in_contact looks them up in.
     std::vector<Contact> contacts_;
+    std::vector<Contact> contact_slots_;
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
     std::vector<OrientedBox> trigger_bounds_;

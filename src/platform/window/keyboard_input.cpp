@@ -19,6 +19,7 @@ void write_controls(const Window& window, Input& input) {
     bool attack = window.key(GLFW_KEY_J);
     bool defend = window.key(GLFW_KEY_K);
     bool roll = window.key(GLFW_KEY_L);
+#if defined(GLFW_GAMEPAD_AXIS_LEFT_X)
     if (const auto pad = window.gamepad()) {
         constexpr float kDeadZone = 0.2f;
         const float x = pad->axes[GLFW_GAMEPAD_AXIS_LEFT_X];
@@ -29,6 +30,7 @@ void write_controls(const Window& window, Input& input) {
         defend = defend || pad->buttons[GLFW_GAMEPAD_BUTTON_LEFT_BUMPER];
         roll = roll || pad->buttons[GLFW_GAMEPAD_BUTTON_B];
     }
+#endif
     input.set_axis("Horizontal", std::clamp(horizontal, -1.0f, 1.0f));
     input.set_axis("Vertical", std::clamp(vertical, -1.0f, 1.0f));
     input.set_button("RB", attack);

@@ -135,6 +135,9 @@ bool Window::key_pressed(int glfw_key) const {
 }
 
 std::optional<Window::Gamepad> Window::gamepad() const {
+#if !defined(GLFW_GAMEPAD_AXIS_LEFT_X)
+    return std::nullopt;  // this GLFW (the browser's) has no gamepad mappings
+#else
     for (int joystick = GLFW_JOYSTICK_1; joystick <= GLFW_JOYSTICK_LAST; ++joystick) {
         GLFWgamepadstate state;
         if (!glfwJoystickIsGamepad(joystick) || !glfwGetGamepadState(joystick, &state)) continue;
@@ -144,6 +147,7 @@ std::optional<Window::Gamepad> Window::gamepad() const {
         return pad;
     }
     return std::nullopt;
+#endif
 }
 
 void Window::toggle_fullscreen() {

@@ -40,12 +40,16 @@ class BlobStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<BlobStore> open() {
         return BlobStore::open(file, [this](const std::string& m) { reports.push_back(m); },
-                               [this] { ++syncs; });
+                               [this] {
+                                   ++syncs;
+                                   return platform_keeps;
+                               });
     }
     test::TempDir dir;
     fs::path file = dir.path() / "progress.blob";
     std::vector<std::string> reports;
     int syncs = 0;
+    bool platform_keeps = true;
 };
 
 TEST_F(BlobStoreTest, AFlushKeepsEveryKindExactlyAcrossAReopen) {
@@ -130,6 +134,19 @@ TEST_F(BlobStoreTest, ADamagedFileIsMovedAsideAndNeverWrittenOver) {
     reports.clear();
     EXPECT_EQ(open()->get_string("LevelName"), "Level2.4");
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(BlobStoreTest, APlatformThatCannotKeepTheFileFailsTheFlush) {
+    auto store = open();
+    store->set_int("Score", 9);
+    platform_keeps = false;
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(store->pending());
+    ASSERT_EQ(reports.size(), 1u);
+    platform_keeps = true;
+    EXPECT_TRUE(store->flush());  // the next flush tries again
+    EXPECT_FALSE(store->pending());
+    EXPECT_EQ(syncs, 2);
 }
 
 TEST_F(BlobStoreTest, AFlushThatCannotWriteIsReportedAndStaysPending) {
