@@ -3,6 +3,7 @@
 // it rejects is moved aside, and the store still reads and writes.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,17 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = dir / "progress.sqlite";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    bool saved = false;
     {
         auto store = gb::SqliteStore::open(file, [](const std::string&) {});
         for (const auto& entry : store->entries()) store->set_string(entry.key, "seen");
         store->set_int("Score", 1);
         store->set_float("HeroHealth", 2.5f);
-        store->flush();
+        saved = store->flush();  // a failure is reported, which is fine
     }
-    {
-        // What was written reads back.
+    if (saved) {
+        // What a successful flush wrote reads back: nothing saved is lost.
         auto store = gb::SqliteStore::open(file, [](const std::string&) {});
-        if (store->persistent() && store->get_int("Score") != 1) __builtin_trap();
+        if (store->get_int("Score") != 1 || store->get_float("HeroHealth") != 2.5f) {
+            std::fprintf(stderr, "a flushed value did not read back\n");
+            __builtin_trap();
+        }
     }
     fs::remove_all(dir);
     return 0;

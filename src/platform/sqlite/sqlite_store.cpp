@@ -370,6 +370,22 @@ std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& r
     }
     if (version < 0) return Problem{"has unknown format " + std::to_string(version)};
 
+    {
+        StatementGuard stmt;
+        // The full check, before anything is written (an empty database gets its
+        // table next, which a damaged free list would corrupt). The quick check
+        // misses keys out of order, and in such a file a write of a key that is
+        // there adds a second row with it, so a saved value would not read back.
+        int rc = query("PRAGMA integrity_check(1)", stmt);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt.stmt);
+        if (rc != SQLITE_ROW) return sqlite_problem(rc);
+        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt.stmt, 0));
+        if (!verdict || std::strcmp(verdict, "ok") != 0) {
+            std::string details = verdict ? verdict : "?";
+            std::replace(details.begin(), details.end(), '\n', ' ');
+            return Problem{"is damaged (" + details + ")"};
+        }
+
     std::vector<std::string> objects;
     bool has_table = false;
     {
@@ -435,17 +451,6 @@ std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& r
         }
     }
 
-    {
-        StatementGuard stmt;
-        int rc = query("PRAGMA quick_check(1)", stmt);
-        if (rc == SQLITE_OK) rc = sqlite3_step(stmt.stmt);
-        if (rc != SQLITE_ROW) return sqlite_problem(rc);
-        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt.stmt, 0));
-        if (!verdict || std::strcmp(verdict, "ok") != 0) {
-            std::string details = verdict ? verdict : "?";
-            std::replace(details.begin(), details.end(), '\n', ' ');
-            return Problem{"is damaged (" + details + ")"};
-        }
     }
 
     {

@@ -121,5 +121,37 @@ TEST_F(StoreReadTest, AFailedSaveNamesTheKeysThatWereNotSaved) {
     sqlite3_close(other);
 }
 
+// Files the store fuzzer found: each passed the quick check (or looked like
+// an empty database), took a flush without complaint, and then did not give
+// the flushed value back.
+TEST_F(StoreReadTest, DamageTheQuickCheckMissesIsMovedAsideAndSavingWorks) {
+    const fs::path kept = fs::path(__FILE__).parent_path() / "../../fuzz/fuzz_store";
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"keys-out-of-order", "is damaged (row not in PRIMARY KEY order for progress)"},
+        {"damaged-free-list-looks-empty", "is damaged (*** in database main *** Main freelist"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir case_dir;
+        const fs::path db = case_dir.path() / "progress.sqlite";
+        fs::copy_file(kept / c.file, db);
+        std::vector<std::string> seen;
+        const auto sink = [&seen](const std::string& m) { seen.push_back(m); };
+        {
+            auto store = SqliteStore::open(db, sink);
+            ASSERT_EQ(seen.size(), 1u) << c.file;
+            EXPECT_NE(seen[0].find(c.reason), std::string::npos) << seen[0];
+            EXPECT_NE(seen[0].find("moved it aside"), std::string::npos) << seen[0];
+            store->set_int("Score", 1);
+            EXPECT_TRUE(store->flush());
+        }
+        auto store = SqliteStore::open(db, sink);
+        EXPECT_EQ(seen.size(), 1u) << (seen.size() > 1 ? seen[1] : "");
+        EXPECT_EQ(store->get_int("Score"), 1) << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace gb
