@@ -13,7 +13,7 @@ make_levels.py calls add_to_scene(objects) on each level scene's object list.
 """
 
 CAMERA_TURN_SPEED = 1.0  # radians per second
-HUD_CONTROLS = False     # the touch controls need the screen layer's components
+HUD_CONTROLS = True     # the touch controls need the screen layer's components
 HUD = "HUD"
 
 # The virtual buttons the hero reads: attack, defend, roll.
@@ -69,9 +69,9 @@ def joystick():
          "CursorTransform": f"{HUD}/Joystick/Knob", "BGTransform": f"{HUD}/Joystick/Ring"},
     ], "children": [
         {"name": "Ring", "components": [rect(300, 780, 240, 240, (0, 0)),
-                                        {"type": "Image", "color": "#ffffff40", "sprite": "ring"}]},
+                                        {"type": "Image", "color": "#ffffff40"}]},
         {"name": "Knob", "components": [rect(300, 780, 110, 110, (0, 0)),
-                                        {"type": "Image", "color": "#ffffffa0", "sprite": "knob"}]},
+                                        {"type": "Image", "color": "#ffffffa0"}]},
     ]}
 
 
@@ -81,7 +81,7 @@ def lock_on_marker(on_screen):
         return {"name": "LockOnMarker", "components": [{"type": "myLockOn"}],
                 "children": [{"name": "Ring", "components": [spinner]}]}
     return {"name": "LockOnMarker", "components": [rect(0, 90, 90, 90, (0.5, 0)),
-                                                   {"type": "Image", "color": "#ffd24a", "sprite": "lock_on"},
+                                                   {"type": "Image", "color": "#ffd24a"},
                                                    {"type": "myLockOn"}, spinner]}
 
 

@@ -57,12 +57,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         "--input", play.input,
         "A file of timed input for the hero: '<seconds> axis|press|release|tap <name> ...'");
     play_cmd->add_flag("--autopilot", play.autopilot,
-                       "Play the level to its goal through the virtual input; exits 0 at the goal, "
+                       "Play the level to its goal through the on-screen controls; exits 0 at the goal, "
                        "1 when the time limit passes or no way on is found");
     play_cmd->add_flag("--from-menu", play.from_menu,
                        "Start at the main menu instead of a level; with --autopilot, play every "
                        "shipped level of World1 through the menus with pointer events only "
                        "(--time-limit then counts per level)");
+    play_cmd
+        ->add_option("--autopilot-input", play.autopilot_input,
+                     "With --autopilot: touch (the on-screen stick and buttons, by pointer events; "
+                     "the default) or direct (the virtual axes and buttons)")
+        ->check(CLI::IsMember({"touch", "direct"}));
     play_cmd->add_flag("--die-once-per-arena", play.die_once_per_arena,
                        "With --autopilot: let the hero be killed once in every arena before "
                        "fighting it, to try every way back in after a death");

@@ -29,6 +29,7 @@ struct PlayOptions {
     float time_limit = 600;  // game seconds the autopilot may take
     std::string trace;       // also write the timeline as JSON lines here
     float hero_health = 0;   // when above 0: every hero starts with this much health
+    std::string autopilot_input = "touch";  // "touch": the on-screen controls; "direct": the virtual input
     bool die_once_per_arena = false;  // the autopilot lets the hero die once in each arena
     float frame_time = 1.0f / 60.0f;
 };

@@ -3,6 +3,7 @@
 
 #include "app/arena_script.hpp"
 #include "app/autopilot.hpp"
+#include "app/autopilot_touch.hpp"
 #include "app/commands.hpp"
 #include "app/player_store.hpp"
 #include "app/input_script.hpp"
@@ -148,6 +149,8 @@ int play_command(const PlayOptions& options, std::ostream& out, std::ostream& er
     if (options.autopilot && !options.from_menu) {
         autopilot = std::make_unique<Autopilot>(world);
         autopilot->die_once_per_arena = options.die_once_per_arena;
+        if (options.autopilot_input == "touch")
+            autopilot->use_controls(std::make_unique<TouchControls>(world));
         world.add_input_system([&autopilot](World&) {
             if (autopilot) autopilot->step();
         });

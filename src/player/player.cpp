@@ -4,6 +4,7 @@
 #include "player/health_items.hpp"
 #include "player/hit_effects.hpp"
 #include "player/targeting.hpp"
+#include "player/touch_button.hpp"
 #include "player/touch_joystick.hpp"
 
 namespace gb {
@@ -19,6 +20,7 @@ void register_player_components(ComponentRegistry& registry) {
     registry.add<myLockOn>();
     registry.add<AutoRotator>();
     registry.add<TouchJoystick>();
+    registry.add<TouchButton>();
 }
 
 void reset_player_state() {

@@ -5,6 +5,7 @@
 
 #include "platform/engine/fields.hpp"
 #include "platform/engine/world.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace gb {
 
@@ -26,18 +27,73 @@ void TouchJoystick::fields(FieldVisitor& v) {
     field(v, "verticalAxisName", verticalAxisName);
     field(v, "CursorTransform", CursorTransform);
     field(v, "BGTransform", BGTransform);
+    field(v, "interactable", interactable);
 }
 
+namespace {
+
+// The rectangle a control is placed in: its parent's, or the whole canvas.
+Rect parent_rect(const Object& element) {
+    for (const Object* o = element.parent(); o; o = o->parent()) {
+        if (const auto* r = o->get_component<RectTransform>()) return r->canvas_rect();
+        if (const auto* c = o->get_component<Canvas>())
+            return {0, 0, c->referenceResolution.x, c->referenceResolution.y};
+    }
+    return {0, 0, 1920, 1080};
+}
+
+Vec2 anchor_point(const RectTransform& r, const Rect& parent) {
+    return {parent.x + r.anchor_min().x * parent.width, parent.y + r.anchor_min().y * parent.height};
+}
+
+}  // namespace
+
 Vec3 TouchJoystick::element_position(const Object& element) const {
-    return element.position();
+    const auto* r = element.get_component<RectTransform>();
+    if (!r) return element.position();
+    const Vec2 anchor = anchor_point(*r, parent_rect(element));
+    return {anchor.x + r->anchored_position().x, -(anchor.y + r->anchored_position().y), 0};
 }
 
 void TouchJoystick::set_element_position(Object& element, const Vec3& point) {
-    element.set_position(point);
+    auto* r = element.get_component<RectTransform>();
+    if (!r) {
+        element.set_position(point);
+        return;
+    }
+    const Vec2 anchor = anchor_point(*r, parent_rect(element));
+    r->set_anchored_position({point.x - anchor.x, -point.y - anchor.y});
 }
 
 Vec3 TouchJoystick::own_position() const {
-    return element_position(object());
+    const auto* r = object().get_component<RectTransform>();
+    if (!r) return object().position();
+    world().service<Ui>().layout();
+    const Rect rect = r->canvas_rect();
+    return {rect.x + rect.width / 2, -(rect.y + rect.height / 2), 0};
+}
+
+void TouchJoystick::on_enable() {
+    world().service<Ui>().mark_dirty();
+}
+
+void TouchJoystick::pointer_down(const PointerEvent& event) {
+    OnPointerDown({event.canvas_position.x, -event.canvas_position.y});
+    world().emit_event("joystick", "touched at " + std::to_string(static_cast<int>(event.canvas_position.x)) +
+                                       ", " + std::to_string(static_cast<int>(event.canvas_position.y)));
+}
+
+void TouchJoystick::pointer_drag(const PointerEvent& event) {
+    OnDrag({event.canvas_position.x, -event.canvas_position.y});
+}
+
+void TouchJoystick::pointer_up(const PointerEvent& event, bool) {
+    OnPointerUp({event.canvas_position.x, -event.canvas_position.y});
+    world().emit_event("joystick", "let go");
+}
+
+void TouchJoystick::pointer_cancel() {
+    OnPointerUp({m_StartPos.x, m_StartPos.y});
 }
 
 void TouchJoystick::start() {
@@ -98,6 +154,7 @@ void TouchJoystick::UpdateVirtualAxes(const Vec3& position) {
 }
 
 void TouchJoystick::on_disable() {
+    world().service<Ui>().mark_dirty();
     if (m_UseX && m_HorizontalVirtualAxis) m_HorizontalVirtualAxis->Remove();
     if (m_UseY && m_VerticalVirtualAxis) m_VerticalVirtualAxis->Remove();
 }

@@ -7,6 +7,9 @@
 // registered once, when the control starts; disabling it unregisters them.
 //
 // Points are screen points with y upward, in the canvas units of the control.
+// On a canvas the knob and the ring are placed through their rectangles
+// (anchored at a point of their parent, pivot in the middle); elsewhere
+// (tests without a screen) through their objects' positions.
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +21,11 @@
 #include "platform/engine/math.hpp"
 #include "platform/engine/ref.hpp"
 #include "platform/input/input.hpp"
+#include "platform/ui/controls.hpp"
 
 namespace gb {
 
-class TouchJoystick : public Component {
+class TouchJoystick : public PointerReceiver {
     GB_COMPONENT(TouchJoystick)
 public:
     enum class AxisOption : std::int32_t { Both = 0, OnlyHorizontal = 1, OnlyVertical = 2 };
@@ -41,7 +45,13 @@ public:
     // A MovementRange of 0 or less is refused when content sets it.
     void fields(FieldVisitor& v) override;
     void start() override;
+    void on_enable() override;
     void on_disable() override;
+    // The screen layer's pointer events, in canvas units (y down there).
+    void pointer_down(const PointerEvent& event) override;
+    void pointer_drag(const PointerEvent& event) override;
+    void pointer_up(const PointerEvent& event, bool over) override;
+    void pointer_cancel() override;
 
     void CreateVirtualAxes();
     void UpdateVirtualAxes(const Vec3& position);

@@ -1,0 +1,100 @@
+// The level HUD as a finger meets it: the stick on the left half steers the
+// hero, the right-hand buttons switch with an enemy near, and the autopilot
+// plays through them.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/commands.hpp"
+#include "app/level_run.hpp"
+#include "app/session.hpp"
+#include "platform/character/hero_character.hpp"
+#include "platform/input/input.hpp"
+#include "platform/ui/ui.hpp"
+#include "player/touch_button.hpp"
+#include "test_support.hpp"
+
+namespace gb::app {
+namespace {
+
+class LevelHud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(open_level(session, "Level1.1"));
+        for (int i = 0; i < 5; ++i) world().step(0.02f);  // the hero comes in the second frame
+        hero = world().find_with_tag("Player");
+        ASSERT_NE(hero, nullptr);
+    }
+    World& world() { return session.world(); }
+    Ui& ui() { return world().service<Ui>(); }
+    Object* shown(std::string_view path) {
+        Object* o = world().find(path);
+        return o && o->active_in_hierarchy() ? o : nullptr;
+    }
+    Vec2 centre(std::string_view name) {
+        ui().layout();
+        Object* o = ui().control_named(name);
+        const Rect r = o->get_component<RectTransform>()->screen_rect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+
+    Session session{GRIDBLADE_CONTENT_DIR, std::make_unique<MemoryStore>(), 5};
+    Object* hero = nullptr;
+};
+
+TEST_F(LevelHud, TheStickOnTheLeftHalfSteersTheHero) {
+    const Vec3 start = hero->position();
+    ui().pointer_down(1, {500, 700});
+    ui().pointer_move(1, {500, 600});  // 100 units up: full ahead
+    for (int i = 0; i < 50; ++i) world().step(0.02f);
+    EXPECT_FLOAT_EQ(world().service<Input>().axis("Vertical"), 1.0f);
+    EXPECT_GT(hero->position().z - start.z, 3.0f) << "a second at full stick goes north";
+    ui().pointer_up(1, {500, 600});
+    world().step(0.02f);
+    world().step(0.02f);
+    EXPECT_FLOAT_EQ(world().service<Input>().axis("Vertical"), 0.0f);
+    const Vec3 stopped = hero->position();
+    for (int i = 0; i < 10; ++i) world().step(0.02f);
+    EXPECT_EQ(hero->position(), stopped);
+}
+
+TEST_F(LevelHud, TheButtonsSetShowsTheAttackSetOnlyWithAnEnemyNear) {
+    EXPECT_NE(shown("MoveControls"), nullptr);
+    EXPECT_EQ(shown("AttackControls"), nullptr);
+    Object& enemy = world().place("AI/E0", Pose{hero->position() + Vec3{0, 0, 4}, {}});
+    world().step(0.02f);
+    world().step(0.02f);
+    EXPECT_NE(shown("AttackControls"), nullptr);
+    EXPECT_EQ(shown("MoveControls"), nullptr);
+    // The shield button holds the defend button while the finger stays on it.
+    ui().pointer_down(3, centre("Defend"));
+    world().step(0.02f);
+    world().step(0.02f);
+    EXPECT_TRUE(hero->get_component<HeroCharacter>()->blocking);
+    ui().pointer_up(3, centre("Defend"));
+    world().step(0.02f);
+    world().step(0.02f);
+    EXPECT_FALSE(hero->get_component<HeroCharacter>()->blocking);
+    world().remove(enemy);
+    world().step(0.02f);
+    world().step(0.02f);
+    EXPECT_NE(shown("MoveControls"), nullptr);
+}
+
+TEST(AutopilotByTouch, FinishesLevel13ThroughTheStickAndTheButtons) {
+    test::TempDir data;
+    std::ostringstream out, err;
+    const int code = run({"play", "--level", "Level1.3", "--autopilot", "--seed", "1", "--data-dir",
+                          data.path().string()},
+                         out, err);
+    ASSERT_EQ(code, 0) << err.str();
+    const std::string t = out.str();
+    EXPECT_NE(t.find("joystick: touched at"), std::string::npos);
+    EXPECT_NE(t.find("touch: Attack pressed"), std::string::npos);
+    EXPECT_NE(t.find("camera: locked on"), std::string::npos);
+    EXPECT_NE(t.find("autopilot: goal reached"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gb::app
