@@ -131,8 +131,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     WindowCommandOptions window;
     CLI::App* window_cmd =
         app.add_subcommand("window", "Play in a desktop window (keyboard: WASD or arrows, J attack, "
-                                     "K defend, L roll, H potion, F11 full screen, Esc quit)");
-    window_cmd->add_option("--level", window.level, "Level to open (default: the saved choice)");
+                                     "K defend, L roll, H potion, F11 full screen, Esc menu)");
+    window_cmd->add_option("--level", window.level, "Level to open (default: the main menu)");
     window_cmd->add_option("--size", window.size, "Window size in pixels, WIDTHxHEIGHT");
     window_cmd->add_flag("--fullscreen", window.fullscreen, "Open full screen");
     window_cmd->add_flag("--autopilot", window.autopilot, "Let the game play itself");

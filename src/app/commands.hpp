@@ -49,7 +49,7 @@ struct PreviewOptions {
 
 struct WindowCommandOptions {
     WorldOptions world;
-    std::string level;          // empty: the saved choice (Level1.1 when none)
+    std::string level;          // empty: the main menu
     std::string size = "1280x720";
     bool fullscreen = false;
     bool autopilot = false;     // the game plays itself in the window

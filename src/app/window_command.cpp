@@ -14,6 +14,9 @@
 #include "app/autopilot.hpp"
 #include "app/commands.hpp"
 #include "app/frame_builder.hpp"
+#include "app/hud_overlay.hpp"
+#include "app/menu_autopilot.hpp"
+#include "app/screen_overlay.hpp"
 #include "app/level_run.hpp"
 #include "app/player_store.hpp"
 #include "app/session.hpp"
@@ -22,6 +25,9 @@
 #include "platform/audio_out/sound_out.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/overlay.hpp"
+#include "platform/ui/open_address.hpp"
+#include "platform/ui/ui.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
@@ -29,6 +35,9 @@
 namespace gb::app {
 
 namespace {
+
+// Debian's fonts-dejavu-core.
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::optional<std::pair<int, int>> parse_size(const std::string& text) {
     const auto x = text.find('x');
@@ -78,14 +87,14 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
                     open_player_store(options.world.data_dir, err), options.world.seed);
     World& world = session.world();
     bool opened = false;
-    if (options.level.empty()) {
-        const std::string saved = session.store().get_string(keys::LevelName);
-        opened = keys::is_level_name(saved) ? world.load_scene_now(saved) : open_level(session, "Level1.1");
-    } else {
+    if (!options.level.empty()) {
         opened = open_level(session, options.level);
+    } else {
+        // The game starts at its main menu.
+        opened = world.load_scene_now(kMainMenuScene);
     }
     if (!opened) {
-        err << "gridblade window: the level scene did not open\n";
+        err << "gridblade window: the scene did not open\n";
         return 1;
     }
     std::unique_ptr<Autopilot> autopilot;
@@ -94,9 +103,15 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         world.add_input_system([&autopilot](World&) { autopilot->step(); });
     }
     Input& input = world.service<Input>();
+    Ui& ui = world.service<Ui>();
+    ui.set_address_opener([&out](const std::string& address) {
+        std::string problem;
+        if (!open_address_with_system(address, problem)) out << "cannot open " << address << ": " << problem << "\n";
+    });
 
     std::unique_ptr<window::Window> win;
     std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<render::OverlayRenderer> overlay;
     try {
         window::WindowOptions wo;
         wo.width = size->first;
@@ -105,6 +120,9 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         wo.vsync = !screenshot;
         win = std::make_unique<window::Window>(wo);
         renderer = std::make_unique<render::Renderer>();
+        auto font = render::GlyphAtlas::bake(kFontPath);
+        if (!font) out << "no font at " << kFontPath << ": texts are not drawn\n";
+        overlay = std::make_unique<render::OverlayRenderer>(std::move(font), content_sprites(session.content()));
     } catch (const std::exception& e) {
         err << "gridblade window: " << e.what() << "\n";
         return 1;
@@ -123,7 +141,17 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
     while (!win->should_close()) {
         win->poll();
         if (win->key_pressed(GLFW_KEY_F11)) win->toggle_fullscreen();
-        if (win->key_pressed(GLFW_KEY_ESCAPE) && !screenshot) win->request_close();
+        // Esc goes to the game's menus; the mouse is a pointer of the screen layer.
+        if (win->key_pressed(GLFW_KEY_ESCAPE)) ui.press_key(kKeyEscape);
+        else if (ui.key(kKeyEscape)) ui.release_key(kKeyEscape);
+        ui.set_screen_size({static_cast<float>(win->framebuffer_width()), static_cast<float>(win->framebuffer_height())});
+        for (const window::PointerEvent& e : win->pointer_events()) {
+            const Vec2 at{e.x, e.y};
+            if (e.kind == window::PointerEvent::Kind::Down) ui.pointer_down(e.id, at);
+            if (e.kind == window::PointerEvent::Kind::Move) ui.pointer_move(e.id, at);
+            if (e.kind == window::PointerEvent::Kind::Up) ui.pointer_up(e.id, at);
+        }
+        if (ui.quit_requested()) win->request_close();
         if (!autopilot) window::write_controls(*win, input);
         if (win->key_pressed(GLFW_KEY_H)) drink_potion(world);
 
@@ -137,6 +165,10 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         const double before = window::Window::now();
         builder.build(world, list);
         renderer->draw(list, win->framebuffer_width(), win->framebuffer_height());
+        // The scenes' canvases; texts outside any canvas stand in where there is none.
+        std::vector<render::OverlayItem> screen = screen_overlay(world);
+        if (screen.empty()) screen = screen_texts_overlay(world, win->framebuffer_width(), win->framebuffer_height());
+        overlay->draw(screen, win->framebuffer_width(), win->framebuffer_height());
         const glm::vec3 eye = list.camera.eye, ahead = glm::normalize(list.camera.target - eye);
         sound.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder.cues());
         draw_calls = renderer->stats().draw_calls;

@@ -13,10 +13,12 @@
 #include <glm/glm.hpp>
 
 #include "app/frame_builder.hpp"
+#include "app/hud_overlay.hpp"
 #include "app/level_run.hpp"
 #include "app/look.hpp"
 #include "app/session.hpp"
 #include "platform/engine/object.hpp"
+#include "platform/engine/screen_text.hpp"
 #include "platform/engine/store.hpp"
 #include "platform/render/overlay.hpp"
 #include "platform/render/renderer.hpp"
@@ -285,6 +287,36 @@ TEST_F(WindowTest, TheScreenLayerDrawsBoxesSpritesAndTextInTheirRectangles) {
     EXPECT_GT(right - left, 120);        // ten characters at 32 px
     for (int x = 20; x < 280; ++x) EXPECT_LT(at(x, 330).r, 60) << x;
     EXPECT_LE(overlay.draw_calls(), 4);  // batched: boxes, sprite, box, sprite, text
+}
+
+TEST_F(WindowTest, TheScoreTextIsDrawnOverTheLevel) {
+    step(30);
+    builder_.build(world(), list_);
+    const int w = window_->framebuffer_width(), h = window_->framebuffer_height();
+    renderer_->draw(list_, w, h);
+    const auto items = app::screen_texts_overlay(world(), w, h);
+    const Object* score = world().find("ScoreText");
+    ASSERT_NE(score, nullptr);
+    const std::string shown = score->get_component<ScreenText>()->text();
+    ASSERT_FALSE(shown.empty());
+    const render::OverlayItem* text = nullptr;
+    for (const auto& item : items) {
+        if (item.kind == render::OverlayItem::Kind::Text && item.text == shown) text = &item;
+    }
+    ASSERT_NE(text, nullptr) << "the score '" << shown << "' is not on the screen layer";
+    render::OverlayRenderer overlay(render::GlyphAtlas::bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), nullptr);
+    const auto before = render::read_pixels(w, h);
+    overlay.draw(items, w, h);
+    const auto after = render::read_pixels(w, h);
+    // White glyph pixels inside the score's rectangle, on the darkened band.
+    int white = 0;
+    for (int y = static_cast<int>(text->y); y < static_cast<int>(text->y + text->height); ++y) {
+        for (int x = static_cast<int>(text->x); x < static_cast<int>(text->x + text->width); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+            if (after[i] > 220 && after[i + 1] > 220 && after[i + 2] > 220 && before[i + 2] < 220) ++white;
+        }
+    }
+    EXPECT_GT(white, 15);
 }
 
 TEST(TextWrap, BreaksAtSpacesToFitAndKeepsLineBreaks) {

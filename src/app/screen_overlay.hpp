@@ -1,0 +1,19 @@
+#pragma once
+// The screen layer's draw list (canvases, images, texts) as overlay items
+// for the renderer, and the sprites' pictures from the content.
+
+#include <vector>
+
+#include "platform/render/overlay.hpp"
+
+namespace gb {
+class ContentLibrary;
+class World;
+}  // namespace gb
+
+namespace gb::app {
+
+std::vector<render::OverlayItem> screen_overlay(World& world);
+render::SpriteLoader content_sprites(const ContentLibrary& content);
+
+}  // namespace gb::app
