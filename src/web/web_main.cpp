@@ -15,11 +15,14 @@
 #include <string>
 
 #include "app/frame_builder.hpp"
+#include "app/hud_overlay.hpp"
+#include "app/screen_overlay.hpp"
 #include "app/session.hpp"
 #include "platform/audio_out/sound_out.hpp"
 #include "platform/character/hero_character.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/overlay.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
@@ -67,6 +70,8 @@ public:
         : session_("/content", open_browser_store(), std::nullopt),
           window_(window_options()),
           sound_(std::cout),
+          overlay_(render::GlyphAtlas::bake("/fonts/DejaVuSans.ttf"),
+                   app::content_sprites(session_.content())),
           touch_(session_.world().service<Ui>()) {
         World& world = session_.world();
         if (!world.load_scene_now("MainMenu")) {
@@ -92,6 +97,9 @@ public:
 
         builder_.build(world, list_);
         renderer_.draw(list_, width, height);
+        std::vector<render::OverlayItem> screen = app::screen_overlay(world);
+        if (screen.empty()) screen = app::screen_texts_overlay(world, width, height);
+        overlay_.draw(screen, width, height);
         const glm::vec3 eye = list_.camera.eye;
         const glm::vec3 ahead = glm::normalize(list_.camera.target - eye);
         sound_.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder_.cues());
@@ -166,6 +174,7 @@ private:
     window::Window window_;
     render::Renderer renderer_;
     audio_out::SoundOut sound_;
+    render::OverlayRenderer overlay_;
     TouchInput touch_;
     app::FrameBuilder builder_;
     render::DrawList list_;
