@@ -26,8 +26,11 @@
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
+#include "platform/input/keys.hpp"
 #include "platform/ui/ui.hpp"
 #include "web/browser_store.hpp"
+#include "web/mouse_input.hpp"
+#include "web/page_autopilot.hpp"
 #include "web/touch_input.hpp"
 
 namespace gb::web {
@@ -66,18 +69,20 @@ std::pair<int, int> fit_canvas() {
 
 class Game {
 public:
-    Game()
+    explicit Game(bool touch_autopilot)
         : session_("/content", open_browser_store(), std::nullopt),
           window_(window_options()),
           sound_(std::cout),
           overlay_(render::GlyphAtlas::bake("/fonts/DejaVuSans.ttf"),
                    app::content_sprites(session_.content())),
-          touch_(session_.world().service<Ui>()) {
+          touch_(session_.world().service<Ui>()),
+          mouse_(session_.world().service<Ui>(), touch_) {
         World& world = session_.world();
         if (!world.load_scene_now("MainMenu")) {
             session_.store().set_string("LevelName", "Level1.1");
             world.load_scene_now("Level1.1");
         }
+        if (touch_autopilot) autopilot_ = std::make_unique<PageAutopilot>(world);
         last_ = emscripten_get_now();
     }
 
@@ -88,7 +93,7 @@ public:
         ui.set_screen_size({static_cast<float>(width), static_cast<float>(height)});
         window_.poll();
         window::write_controls(window_, world.service<Input>());
-        if (!touch_.touched()) feed_mouse(ui);
+        feed_escape(ui, world.service<Keys>());
 
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, 0.1);
@@ -118,12 +123,26 @@ public:
         if (!world.error_reports().empty()) {
             out << ",\"firstError\":" << quoted(world.error_reports().front().text());
         }
+        // Which ways along the ground the drawn view looks and has on its
+        // right, so a test can tell where the stick should take the hero.
+        const glm::vec3 ahead = list_.camera.target - list_.camera.eye;
+        const glm::mat4 view = list_.camera.view();
+        const glm::vec3 right{view[0][0], view[1][0], view[2][0]};
+        const float ahead_flat = std::hypot(ahead.x, ahead.z), right_flat = std::hypot(right.x, right.z);
+        if (ahead_flat > 1e-4f && right_flat > 1e-4f) {
+            out << ",\"camera\":{\"ahead\":[" << ahead.x / ahead_flat << "," << ahead.z / ahead_flat
+                << "],\"right\":[" << right.x / right_flat << "," << right.z / right_flat << "]}";
+        }
+        const glm::vec3& sky = list_.lighting.sky;
+        out << ",\"sky\":[" << std::lround(sky.r * 255) << "," << std::lround(sky.g * 255) << ","
+            << std::lround(sky.b * 255) << "]";
+        if (autopilot_) out << ",\"autopilotStuck\":" << quoted(autopilot_->stuck());
         if (Object* hero = world.find_with_tag("Player")) {
             const Vec3 p = hero->position();
             out << ",\"hero\":{\"x\":" << p.x << ",\"y\":" << p.y << ",\"z\":" << p.z;
             if (const auto* h = hero->get_component<HeroCharacter>()) {
                 out << ",\"attacking\":" << (h->attacking() ? "true" : "false")
-                    << ",\"hits\":" << h->hits_landed();
+                    << ",\"hits\":" << h->hits_landed() << ",\"health\":" << h->health;
             }
             out << "}";
         }
@@ -132,6 +151,13 @@ public:
     }
 
     void save() { session_.store().flush(); }
+
+    // The touches the autopilot's fingers made since the last call (CSS
+    // pixels), for the page to send as real touches; "[]" without it.
+    std::string autopilot_fingers() {
+        if (!autopilot_) return "[]";
+        return autopilot_->fingers().take_json(static_cast<float>(emscripten_get_device_pixel_ratio()));
+    }
 
     // Where a control stands on the page, in CSS pixels, so a test can tap it
     // as a finger would; "null" when no shown control has that name.
@@ -148,17 +174,15 @@ public:
     }
 
 private:
-    // The mouse of a desktop browser, as pointer 0 (window pixels are the
-    // page's CSS pixels). A phone's touches are fed by TouchInput instead.
-    void feed_mouse(Ui& ui) {
-        const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
-        for (const window::PointerEvent& e : window_.pointer_events()) {
-            const Vec2 at{e.x * ratio, e.y * ratio};
-            switch (e.kind) {
-                case window::PointerEvent::Kind::Down: ui.pointer_down(0, at); break;
-                case window::PointerEvent::Kind::Move: ui.pointer_move(0, at); break;
-                case window::PointerEvent::Kind::Up: ui.pointer_up(0, at); break;
-            }
+    // Esc (a desktop browser's back key) goes to the game's menus as in the
+    // window: down for the frame it was pressed in.
+    void feed_escape(Ui& ui, Keys& keys) {
+        if (window_.key_pressed(GLFW_KEY_ESCAPE)) {
+            ui.press_key(kKeyEscape);
+            keys.set_key(Keys::kBack, true);
+        } else if (ui.key(kKeyEscape)) {
+            ui.release_key(kKeyEscape);
+            keys.set_key(Keys::kBack, false);
         }
     }
 
@@ -176,6 +200,8 @@ private:
     audio_out::SoundOut sound_;
     render::OverlayRenderer overlay_;
     TouchInput touch_;
+    MouseInput mouse_;
+    std::unique_ptr<PageAutopilot> autopilot_;  // only when the page asked for it
     app::FrameBuilder builder_;
     render::DrawList list_;
     double last_ = 0;
@@ -210,6 +236,14 @@ EMSCRIPTEN_KEEPALIVE void gridblade_page_hidden() {
     if (gb::web::game()) gb::web::game()->save();
 }
 
+// The autopilot's touches since the last call (for a page opened with
+// ?autopilot=touch), as JSON: [{"kind":"down|move|up","finger":N,"x":..,"y":..}].
+EMSCRIPTEN_KEEPALIVE const char* gridblade_autopilot_fingers() {
+    static std::string text;
+    text = gb::web::game() ? gb::web::game()->autopilot_fingers() : "[]";
+    return text.c_str();
+}
+
 // Where the named control stands on the page (CSS pixels), as JSON.
 EMSCRIPTEN_KEEPALIVE const char* gridblade_control(const char* name) {
     static std::string text;
@@ -219,9 +253,13 @@ EMSCRIPTEN_KEEPALIVE const char* gridblade_control(const char* name) {
 
 }
 
-int main() {
+int main(int argc, char** argv) {
+    // The page passes --autopilot-touch when it was opened with ?autopilot=touch.
+    bool touch_autopilot = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--autopilot-touch") touch_autopilot = true;
     try {
-        gb::web::game() = std::make_unique<gb::web::Game>();
+        gb::web::game() = std::make_unique<gb::web::Game>(touch_autopilot);
     } catch (const std::exception& e) {
         std::cerr << "gridblade: " << e.what() << "\n";
         return 1;
