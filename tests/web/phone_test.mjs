@@ -17,8 +17,11 @@ const shots = process.env.GRIDBLADE_SHOTS || join(here, '../../build-web/shots')
 mkdirSync(shots, { recursive: true });
 
 const PHONE = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// Real seconds the autopilot may take to finish Level1.1 in the page.
-const AUTOPILOT_LIMIT_MS = 120000;
+// The autopilot's run plays in real time: at one device pixel per CSS pixel
+// the software renderer here draws about 30 frames a second (at 3, about 8).
+const AUTOPILOT_PHONE = { ...PHONE, deviceScaleFactor: 1 };
+// Real time the autopilot may take to finish Level1.1 in the page.
+const AUTOPILOT_LIMIT_MS = 180000;
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -108,11 +111,12 @@ async function openGame(page, url) {
 }
 
 // Main menu to Level1.1 by taps: Play, World 1, its level panel, the level.
-async function tapToLevel(page) {
+async function tapToLevel(page, onLevelPanel = async () => {}) {
   await tapUntil(page, 'PlayButton', async () => !!(await controlAt(page, 'World1Button')));
   const world1 = await tapThrough(page, 'World1Button', 'World1');
   // The world's front panel first, over its level panel.
   await tapUntil(page, 'ChooseLevelButton', async () => !(await controlAt(page, 'ChooseLevelButton')));
+  await onLevelPanel();
   const level = await tapThrough(page, 'Level1Button', 'Level1.1');
   return { world1, level };
 }
@@ -242,7 +246,7 @@ async function attackChecks(page, touch) {
 // The game's autopilot plays the level; its fingers reach the page as real
 // touches sent here. The menus before and after are tapped by this test.
 async function autopilotLevel(browser, url) {
-  const context = await browser.newContext(PHONE);
+  const context = await browser.newContext(AUTOPILOT_PHONE);
   const page = await context.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -400,7 +404,17 @@ async function main() {
           !settings && !!(await controlAt(page, 'PlayButton')), settings ? 'the settings opened' : '');
     await menuChecks(page);
 
-    const { world1, level } = await tapToLevel(page);
+    const { world1, level } = await tapToLevel(page, async () => {
+      await page.waitForTimeout(200);
+      const pic = await picture(page, 'phone-world1');
+      const off = [];
+      for (const name of ['Level1Button', 'Level6Button', 'Level19Button', 'Level24Button', 'LevelBackButton']) {
+        const r = await controlAt(page, name);
+        if (!r || !onPanel(pic, r)) off.push(name);
+      }
+      check('the world\'s level entries and its back button lie on the panel', off.length === 0,
+            off.join(', ') || 'all on it');
+    });
     check('Play and World 1 open the world\'s level select', world1.scene === 'World1', world1.scene);
     check('a level entry opens the level', level.scene === 'Level1.1', level.scene);
     const inLevel = await waitFor(page, (s) => s.hero && s.drawCalls > 0 && s.time > 0.5);
