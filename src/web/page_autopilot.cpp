@@ -32,6 +32,7 @@ PageAutopilot::~PageAutopilot() {
 
 void PageAutopilot::on_scene_loaded(std::string_view name) {
     pilot_.reset();
+    goal_reached_ = false;
     if (!keys::is_level_name(name)) return;
     pilot_ = std::make_unique<app::Autopilot>(world_);
     pilot_->use_controls(std::make_unique<app::TouchControls>(world_, &fingers_));
@@ -39,7 +40,9 @@ void PageAutopilot::on_scene_loaded(std::string_view name) {
 
 void PageAutopilot::on_event(std::string_view kind, std::string_view) {
     // At the goal the fingers are lifted and the menus are the page's to tap.
-    if (kind != "goal" || !pilot_) return;
+    if (kind != "goal") return;
+    goal_reached_ = true;
+    if (!pilot_) return;
     app::AutopilotControls& controls = pilot_->controls();
     controls.steer(0, 0);
     for (const char* button : {"RB", "LB", "B"}) controls.release(button);

@@ -48,6 +48,8 @@ public:
     PageFingers& fingers() { return fingers_; }
     // Why the autopilot gave up in this level, or empty.
     std::string stuck() const;
+    // The level's goal was reached since the scene opened.
+    bool goal_reached() const { return goal_reached_; }
 
     void on_scene_loaded(std::string_view name) override;
     void on_event(std::string_view kind, std::string_view text) override;
@@ -56,6 +58,7 @@ private:
     World& world_;
     PageFingers fingers_;
     std::unique_ptr<app::Autopilot> pilot_;
+    bool goal_reached_ = false;
 };
 
 }  // namespace gb::web

@@ -92,7 +92,7 @@ public:
         Ui& ui = world.service<Ui>();
         ui.set_screen_size({static_cast<float>(width), static_cast<float>(height)});
         window_.poll();
-        window::write_controls(window_, world.service<Input>());
+        feed_keyboard(world.service<Input>());
         feed_escape(ui, world.service<Keys>());
 
         const double now = emscripten_get_now();
@@ -116,6 +116,7 @@ public:
         World& world = session_.world();
         std::ostringstream out;
         out << "{\"scene\":" << quoted(world.scene_name()) << ",\"time\":" << world.time()
+            << ",\"unscaledTime\":" << world.clock().unscaled_time()
             << ",\"frames\":" << frames_ << ",\"drawCalls\":" << renderer_.stats().draw_calls
             << ",\"errors\":" << world.error_reports().size()
             << ",\"levelName\":" << quoted(session_.store().get_string("LevelName"))
@@ -136,7 +137,10 @@ public:
         const glm::vec3& sky = list_.lighting.sky;
         out << ",\"sky\":[" << std::lround(sky.r * 255) << "," << std::lround(sky.g * 255) << ","
             << std::lround(sky.b * 255) << "]";
-        if (autopilot_) out << ",\"autopilotStuck\":" << quoted(autopilot_->stuck());
+        if (autopilot_) {
+            out << ",\"autopilotStuck\":" << quoted(autopilot_->stuck())
+                << ",\"goal\":" << (autopilot_->goal_reached() ? "true" : "false");
+        }
         if (Object* hero = world.find_with_tag("Player")) {
             const Vec3 p = hero->position();
             out << ",\"hero\":{\"x\":" << p.x << ",\"y\":" << p.y << ",\"z\":" << p.z;
@@ -146,7 +150,14 @@ public:
             }
             out << "}";
         }
-        out << "}";
+        const Input& input = world.service<Input>();
+        out << ",\"buttons\":{";
+        const char* separator = "";
+        for (const char* name : {"RB", "LB", "B"}) {
+            out << separator << "\"" << name << "\":" << (input.button(name) ? "true" : "false");
+            separator = ",";
+        }
+        out << "}}";
         return out.str();
     }
 
@@ -174,6 +185,19 @@ public:
     }
 
 private:
+    // The keyboard writes the hero's controls only while one of its keys is
+    // held, and once more as the last is let go: written every frame, it
+    // would let go of a button a finger holds on screen (the shield) in the
+    // frame after the finger pressed it.
+    void feed_keyboard(Input& input) {
+        static constexpr int kKeys[] = {GLFW_KEY_W, GLFW_KEY_A,    GLFW_KEY_S,     GLFW_KEY_D,
+                                        GLFW_KEY_UP, GLFW_KEY_LEFT, GLFW_KEY_DOWN, GLFW_KEY_RIGHT,
+                                        GLFW_KEY_J,  GLFW_KEY_K,    GLFW_KEY_L};
+        const bool held = std::any_of(std::begin(kKeys), std::end(kKeys), [this](int k) { return window_.key(k); });
+        if (held || keyboard_held_) window::write_controls(window_, input);
+        keyboard_held_ = held;
+    }
+
     // Esc (a desktop browser's back key) goes to the game's menus as in the
     // window: down for the frame it was pressed in.
     void feed_escape(Ui& ui, Keys& keys) {
@@ -204,6 +228,7 @@ private:
     std::unique_ptr<PageAutopilot> autopilot_;  // only when the page asked for it
     app::FrameBuilder builder_;
     render::DrawList list_;
+    bool keyboard_held_ = false;
     double last_ = 0;
     long frames_ = 0;
 };

@@ -241,6 +241,16 @@ async function attackChecks(page, touch) {
   const walked = Math.hypot(still.hero.x - walking.hero.x, still.hero.z - walking.hero.z);
   check('the stick and the attack button work together', both.hero.attacking && walked > 0.3,
         `attacking ${both.hero.attacking}, then ${walked.toFixed(2)} units with the stick still held`);
+
+  // A finger resting on a button holds it (as the shield is held) until it lifts.
+  const roll = centreOf(await controlAt(page, 'Roll'));
+  await touch.down(3, roll.x, roll.y);
+  await page.waitForTimeout(400);
+  const holding = await state(page);
+  await touch.up(3);
+  const lifted = await waitFor(page, (x) => !x.buttons.B, 1000);
+  check('a finger held on a button keeps it held until it lifts', holding.buttons.B && !lifted.buttons.B,
+        `held after 400 ms: ${holding.buttons.B}, after lifting: ${lifted.buttons.B}`);
 }
 
 // The game's autopilot plays the level; its fingers reach the page as real
@@ -283,8 +293,10 @@ async function autopilotLevel(browser, url) {
       lastHealth = s.hero.health;
     }
     if (s.autopilotStuck || s.scene !== 'Level1.1') break;
-    victory = await controlAt(page, 'VictoryButton');
-    if (victory) break;
+    if (s.goal) {
+      victory = await controlAt(page, 'VictoryButton');
+      if (victory) break;
+    }
   }
   const realSeconds = (Date.now() - started) / 1000;
   const gameSeconds = s.time - gameStart;
