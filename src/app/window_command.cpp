@@ -238,9 +238,10 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         const double before = window::Window::now();
         builder.build(world, list);
         renderer->draw(list, win->framebuffer_width(), win->framebuffer_height());
-        // The scenes' canvases; texts outside any canvas stand in where there is none.
+        // The scenes' canvases, then the texts outside any canvas (score, waves, potions).
         std::vector<render::OverlayItem> screen = screen_overlay(world);
-        if (screen.empty()) screen = screen_texts_overlay(world, win->framebuffer_width(), win->framebuffer_height());
+        for (render::OverlayItem& item : screen_texts_overlay(world, win->framebuffer_width(), win->framebuffer_height()))
+            screen.push_back(std::move(item));
         overlay->draw(screen, win->framebuffer_width(), win->framebuffer_height());
         const glm::vec3 eye = list.camera.eye, ahead = glm::normalize(list.camera.target - eye);
         sound.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder.cues());
