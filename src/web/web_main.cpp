@@ -26,7 +26,6 @@
 #include "platform/render/renderer.hpp"
 #include "platform/window/keyboard_input.hpp"
 #include "platform/window/window.hpp"
-#include "platform/input/keys.hpp"
 #include "platform/ui/ui.hpp"
 #include "web/browser_store.hpp"
 #include "web/mouse_input.hpp"
@@ -93,7 +92,7 @@ public:
         ui.set_screen_size({static_cast<float>(width), static_cast<float>(height)});
         window_.poll();
         feed_keyboard(world.service<Input>());
-        feed_escape(ui, world.service<Keys>());
+        feed_escape(ui);
 
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, 0.1);
@@ -198,16 +197,11 @@ private:
         keyboard_held_ = held;
     }
 
-    // Esc (a desktop browser's back key) goes to the game's menus as in the
-    // window: down for the frame it was pressed in.
-    void feed_escape(Ui& ui, Keys& keys) {
-        if (window_.key_pressed(GLFW_KEY_ESCAPE)) {
-            ui.press_key(kKeyEscape);
-            keys.set_key(Keys::kBack, true);
-        } else if (ui.key(kKeyEscape)) {
-            ui.release_key(kKeyEscape);
-            keys.set_key(Keys::kBack, false);
-        }
+    // Esc is the game's back key, as in the window: the menus and the hero
+    // read it from the screen layer.
+    void feed_escape(Ui& ui) {
+        if (window_.key_pressed(GLFW_KEY_ESCAPE)) ui.press_key(kKeyEscape);
+        else if (ui.key(kKeyEscape) && !window_.key(GLFW_KEY_ESCAPE)) ui.release_key(kKeyEscape);
     }
 
     static window::WindowOptions window_options() {
