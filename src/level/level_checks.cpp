@@ -14,6 +14,8 @@
 namespace gb {
 
 std::string LevelProblem::text() const {
+    // A loader's message already starts with the file it read.
+    if (field.empty() && message.rfind(file + ":", 0) == 0) return message;
     std::string out = file;
     if (!field.empty()) out += ": " + field;
     return out + ": " + message;

@@ -617,6 +617,8 @@ TEST(ValidateCommand, TheLevelsSceneMustLoad) {
     r = validate({"--level", kLevel, "--content", root});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.rfind("scenes/Level1.2.json: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("scenes/Level1.2.json", 1), std::string::npos)
+        << "the file is named once: " << r.out;
     EXPECT_NE(r.out.find("1 level checked, 1 problem\n"), std::string::npos) << r.out;
 }
 

@@ -16,7 +16,6 @@
 namespace gb {
 
 namespace {
-constexpr const char* kAttackControl = "RB";
 constexpr const char* kDefendControl = "LB";
 constexpr const char* kRollControl = "B";
 }  // namespace
