@@ -15,7 +15,13 @@
 #include <vector>
 
 #include "app/autopilot_controls.hpp"
+#include "platform/engine/component_index.hpp"
 #include "platform/engine/world.hpp"
+
+namespace gb {
+class InstantiatePrefab;
+class Pickup;
+}  // namespace gb
 
 namespace gb::app {
 
@@ -72,6 +78,9 @@ private:
     double detour_since_ = 0;
     bool on_detour_ = false;
     std::vector<Ref<Object>> given_up_;
+    // What a detour may go to: items, and destructibles.
+    ComponentIndex<Pickup> pickups_{world_};
+    ComponentIndex<InstantiatePrefab> crates_{world_};
 };
 
 }  // namespace gb::app

@@ -50,15 +50,14 @@ Object* Autopilot::detour_target(Object& hero) {
         }
     };
     // Items first: they do not wait long.
-    for (Object* o : world_.objects()) {
-        if (!o->active_in_hierarchy() || o->removed()) continue;
-        if (o->get_component<Pickup>()) consider(o, kPickupRange);
+    for (const auto& item : pickups_.entries()) {
+        Object* o = item.object;
+        if (o->active_in_hierarchy() && !o->removed()) consider(o, kPickupRange);
     }
     if (!best) {
-        for (Object* o : world_.objects()) {
+        for (const auto& [o, crate] : crates_.entries()) {
             if (!o->active_in_hierarchy() || o->removed()) continue;
-            const auto* crate = o->get_component<InstantiatePrefab>();
-            if (crate && crate->SpawnAfterTrigger && !crate->broken()) consider(o, kBreakRange);
+            if (crate->SpawnAfterTrigger && !crate->broken()) consider(o, kBreakRange);
         }
     }
     if (best) {

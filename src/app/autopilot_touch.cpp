@@ -14,11 +14,12 @@ namespace {
 constexpr std::int32_t kStickFinger = 1;
 constexpr std::int32_t kPotionFinger = 9;
 
+// The first control of its kind on screen that `accept`s, in creation order.
 template <class T>
-T* shown(World& world, const auto& accept) {
-    for (Object* o : world.objects()) {
+T* shown(ComponentIndex<T>& index, const auto& accept) {
+    for (const auto& [o, c] : index.entries()) {
         if (!o->active_in_hierarchy() || o->removed()) continue;
-        if (auto* c = o->get_component<T>(); c && c->active_and_enabled() && accept(*c)) return c;
+        if (c->active_and_enabled() && accept(*c)) return c;
     }
     return nullptr;
 }
@@ -45,7 +46,7 @@ void TouchControls::steer(float horizontal, float vertical) {
         stick_down_ = false;
         return;
     }
-    const TouchJoystick* stick = shown<TouchJoystick>(world_, [](const TouchJoystick&) { return true; });
+    const TouchJoystick* stick = shown(sticks_, [](const TouchJoystick&) { return true; });
     if (!stick) return;  // no stick on screen: the hero stands
     ui.layout();
     const float scale = ui.canvas_to_screen({1, 0}).x - ui.canvas_to_screen({0, 0}).x;
@@ -63,8 +64,8 @@ void TouchControls::steer(float horizontal, float vertical) {
 
 void TouchControls::press(std::string_view button) {
     if (held_.count(button)) return;
-    const TouchButton* control = shown<TouchButton>(
-        world_, [&](const TouchButton& b) { return b.buttonName == button && b.interactable; });
+    const TouchButton* control = shown(
+        buttons_, [&](const TouchButton& b) { return b.buttonName == button && b.interactable; });
     if (!control) return;  // not on screen now
     const Finger finger{finger_of(button), centre_of(control->object())};
     world_.service<Ui>().pointer_down(finger.id, finger.at);
@@ -84,9 +85,9 @@ bool TouchControls::held(std::string_view button) const {
 
 void TouchControls::drink_potion() {
     Object* potion = nullptr;
-    for (Object* o : world_.objects()) {
-        if (o->name() == "Potion" && o->active_in_hierarchy() && !o->removed() &&
-            o->get_component<RectTransform>()) {
+    for (const auto& entry : rects_.entries()) {
+        Object* o = entry.object;
+        if (o->name() == "Potion" && o->active_in_hierarchy() && !o->removed()) {
             potion = o;
             break;
         }

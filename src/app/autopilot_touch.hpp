@@ -8,7 +8,14 @@
 #include <string>
 
 #include "app/autopilot_controls.hpp"
+#include "platform/engine/component_index.hpp"
 #include "platform/engine/math.hpp"
+
+namespace gb {
+class RectTransform;
+class TouchButton;
+class TouchJoystick;
+}  // namespace gb
 
 namespace gb::app {
 
@@ -35,6 +42,10 @@ private:
     bool stick_down_ = false;
     Vec2 stick_base_, stick_at_;
     std::map<std::string, Finger, std::less<>> held_;
+    // The controls on screen are looked for at every frame.
+    ComponentIndex<TouchJoystick> sticks_{world_};
+    ComponentIndex<TouchButton> buttons_{world_};
+    ComponentIndex<RectTransform> rects_{world_};
 };
 
 }  // namespace gb::app

@@ -27,7 +27,7 @@ bool push_out(const Physics::Obstacle& obstacle, Vec3& centre, float radius) {
         std::abs(centre.y - b.center.y) > b.half.y + radius) {
         return false;
     }
-    if (const auto* box = dynamic_cast<const BoxVolume*>(obstacle.collider)) {
+    if (const auto* box = obstacle.collider->as_box()) {
         const OrientedBox shape = box->box();
         const Vec3 closest = shape.closest_point(centre);
         Vec3 away = centre - closest;
@@ -55,7 +55,7 @@ bool push_out(const Physics::Obstacle& obstacle, Vec3& centre, float radius) {
         centre += push;
         return true;
     }
-    if (const auto* ball = dynamic_cast<const SphereVolume*>(obstacle.collider)) {
+    if (const auto* ball = obstacle.collider->as_sphere()) {
         const Sphere s = ball->sphere();
         Vec3 away = centre - s.center;
         away.y = 0;

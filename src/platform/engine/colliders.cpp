@@ -77,13 +77,10 @@ void Collider::collider_fields(FieldVisitor& v) {
 }
 
 bool Collider::overlaps(const Collider& other) const {
-    const auto* box_a = shape_ == Shape::Box ? static_cast<const BoxVolume*>(this) : nullptr;
-    const auto* box_b =
-        other.shape_ == Shape::Box ? static_cast<const BoxVolume*>(&other) : nullptr;
-    const auto* sphere_a =
-        shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(this) : nullptr;
-    const auto* sphere_b =
-        other.shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(&other) : nullptr;
+    const auto* box_a = as_box();
+    const auto* box_b = other.as_box();
+    const auto* sphere_a = as_sphere();
+    const auto* sphere_b = other.as_sphere();
     if (box_a && box_b) return gb::overlaps(box_a->box(), box_b->box());
     if (box_a && sphere_b) return gb::overlaps(box_a->box(), sphere_b->sphere());
     if (sphere_a && box_b) return gb::overlaps(box_b->box(), sphere_a->sphere());

@@ -30,6 +30,9 @@ bool overlaps(const OrientedBox& a, const OrientedBox& b);
 bool overlaps(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const Sphere& a, const Sphere& b);
 
+class BoxVolume;
+class SphereVolume;
+
 class Collider : public Component {
 public:
     bool trigger = false;
@@ -44,6 +47,11 @@ public:
     // A volume takes part in contacts while it is switched on.
     void on_enable() override;
     void on_disable() override;
+
+    // This volume as a box or a sphere, or nullptr: the answers of a
+    // dynamic_cast, read from the shape set at construction.
+    const BoxVolume* as_box() const;
+    const SphereVolume* as_sphere() const;
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
@@ -98,5 +106,13 @@ private:
     mutable Sphere sphere_;
     mutable OrientedBox bounds_;
 };
+
+inline const BoxVolume* Collider::as_box() const {
+    return shape_ == Shape::Box ? static_cast<const BoxVolume*>(this) : nullptr;
+}
+
+inline const SphereVolume* Collider::as_sphere() const {
+    return shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(this) : nullptr;
+}
 
 }  // namespace gb

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/component.hpp"
@@ -16,6 +17,39 @@
 namespace gb {
 
 inline constexpr std::string_view kUntagged = "Untagged";
+
+namespace detail {
+
+// dynamic_cast<T*>(c) for components. Whether a component converts to T
+// depends on its type alone, so the answer is kept per type (and thread):
+// the components that do not convert, most of those a search meets, cost a
+// table lookup instead of walking the class hierarchy.
+template <class T>
+T* component_cast(Component* c) {
+    struct Seen {
+        const std::type_info* type;
+        bool converts;
+    };
+    constexpr std::size_t kSlots = 64;
+    static thread_local Seen seen[kSlots];
+    const std::type_info* type = &typeid(*c);
+    if constexpr (requires(Component* p) { static_cast<T*>(p); }) {
+        if (type == &typeid(T)) return static_cast<T*>(c);
+    }
+    std::size_t at = (reinterpret_cast<std::uintptr_t>(type) >> 4) & (kSlots - 1);
+    for (std::size_t probe = 0; probe < kSlots; ++probe, at = (at + 1) & (kSlots - 1)) {
+        Seen& s = seen[at];
+        if (s.type == type) return s.converts ? dynamic_cast<T*>(c) : nullptr;
+        if (!s.type) {
+            T* typed = dynamic_cast<T*>(c);
+            s = {type, typed != nullptr};
+            return typed;
+        }
+    }
+    return dynamic_cast<T*>(c);  // more types than slots
+}
+
+}  // namespace detail
 
 // The template an instance was placed from, and the placement of the instance
 // whose hook placed it (none for objects of a scene): a chain that shows an
@@ -113,7 +147,7 @@ public:
     template <class T>
     T* get_component() const {
         for (const auto& c : components_) {
-            if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+            if (auto* typed = detail::component_cast<T>(c.get())) return typed;
         }
         return nullptr;
     }
@@ -121,7 +155,7 @@ public:
     std::vector<T*> get_components() const {
         std::vector<T*> out;
         for (const auto& c : components_) {
-            if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+            if (auto* typed = detail::component_cast<T>(c.get())) out.push_back(typed);
         }
         return out;
     }

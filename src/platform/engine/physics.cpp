@@ -164,8 +164,8 @@ std::vector<Collider*> Physics::overlap_sphere(const Vec3& center, float radius,
     auto test = [&](Collider* c) {
         if (!bounds_overlap(probe_bounds, c->bounds())) return;
         bool hit = false;
-        if (auto* box = dynamic_cast<BoxVolume*>(c)) hit = overlaps(box->box(), probe);
-        if (auto* ball = dynamic_cast<SphereVolume*>(c)) hit = overlaps(ball->sphere(), probe);
+        if (const auto* box = c->as_box()) hit = overlaps(box->box(), probe);
+        if (const auto* ball = c->as_sphere()) hit = overlaps(ball->sphere(), probe);
         if (hit) out.push_back(c);
     };
     for (Collider* c : colliders_) {

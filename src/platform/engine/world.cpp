@@ -1,6 +1,7 @@
 #include "platform/engine/world.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 #include "platform/engine/content_limits.hpp"
@@ -30,6 +31,11 @@ std::string ErrorReport::text() const {
 }
 
 World::World(ContentLibrary& content, Store& store) : content_(&content), store_(&store) {}
+
+std::size_t World::next_service_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 World::~World() {
     // Listeners may already be gone (they often live beside the world), so

@@ -136,13 +136,22 @@ public:
     // made on first use as T(World&) and kept for the world's lifetime.
     template <class T>
     T& service() {
+        const std::size_t slot = service_slot<T>();
+        if (slot < service_slots_.size() && service_slots_[slot])
+            return *static_cast<T*>(service_slots_[slot]);
         const std::type_index key(typeid(T));
         auto it = services_.find(key);
         if (it == services_.end()) it = services_.emplace(key, std::make_shared<T>(*this)).first;
-        return *static_cast<T*>(it->second.get());
+        T* made = static_cast<T*>(it->second.get());
+        if (slot >= service_slots_.size()) service_slots_.resize(slot + 1, nullptr);
+        service_slots_[slot] = made;
+        return *made;
     }
     template <class T>
     T* find_service() const {
+        const std::size_t slot = service_slot<T>();
+        if (slot < service_slots_.size() && service_slots_[slot])
+            return static_cast<T*>(service_slots_[slot]);
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
@@ -271,7 +280,16 @@ private:
 
     std::vector<ErrorReport> errors_;
     std::vector<WorldListener*> listeners_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    // The services below by a number given to each type on first use, so a
+    // lookup needs no hashing of the type's name (declared first: it outlasts them).
+    std::vector<void*> service_slots_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // owns them
+    static std::size_t next_service_slot();
+    template <class T>
+    static std::size_t service_slot() {
+        static const std::size_t slot = next_service_slot();
+        return slot;
+    }
 };
 
 }  // namespace gb

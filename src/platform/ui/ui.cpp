@@ -59,17 +59,30 @@ void Ui::layout() {
     }
 }
 
-void Ui::lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale) {
-    if (!object.active_in_hierarchy() || object.removed()) return;
-    Node node{&object, nullptr, &canvas, scale, nullptr, nullptr, nullptr};
+const Ui::Parts& Ui::parts_of(const Object& object) {
+    if (parts_version_ != world_.hierarchy_version()) {
+        parts_.clear();
+        parts_version_ = world_.hierarchy_version();
+    }
+    auto [it, fresh] = parts_.try_emplace(&object);
+    Parts& parts = it->second;
+    if (!fresh) return parts;
     for (const auto& c : object.components()) {
         Component* component = c.get();
-        if (dynamic_cast<Canvas*>(component)) return;  // a canvas of its own: laid out by itself
-        if (!node.rect) node.rect = dynamic_cast<RectTransform*>(component);
-        if (!node.receiver) node.receiver = dynamic_cast<PointerReceiver*>(component);
-        if (!node.image) node.image = dynamic_cast<Image*>(component);
-        if (!node.text) node.text = dynamic_cast<ScreenText*>(component);
+        if (dynamic_cast<Canvas*>(component)) parts.canvas = true;
+        if (!parts.rect) parts.rect = dynamic_cast<RectTransform*>(component);
+        if (!parts.receiver) parts.receiver = dynamic_cast<PointerReceiver*>(component);
+        if (!parts.image) parts.image = dynamic_cast<Image*>(component);
+        if (!parts.text) parts.text = dynamic_cast<ScreenText*>(component);
     }
+    return parts;
+}
+
+void Ui::lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale) {
+    if (!object.active_in_hierarchy() || object.removed()) return;
+    const Parts& parts = parts_of(object);
+    if (parts.canvas) return;  // a canvas of its own: laid out by itself
+    Node node{&object, parts.rect, &canvas, scale, parts.receiver, parts.image, parts.text};
     Rect here = parent;
     if (node.rect && node.rect->active_and_enabled()) {
         here = node.rect->place_in(parent);

@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/math.hpp"
@@ -163,6 +164,17 @@ private:
     void add_canvas(Canvas& canvas);
     void remove_canvas(Canvas& canvas);
     void lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale);
+    // What layout looks for on an object (the first of each kind), kept
+    // until the world's hierarchy version changes: layout runs in every
+    // frame a control moves, and finding them takes a cast per component.
+    struct Parts {
+        bool canvas = false;
+        RectTransform* rect = nullptr;
+        PointerReceiver* receiver = nullptr;
+        Image* image = nullptr;
+        ScreenText* text = nullptr;
+    };
+    const Parts& parts_of(const Object& object);
     void route(const QueuedPointer& event);
     PointerEvent event_for(const QueuedPointer& event, const PointerReceiver* receiver) const;
     const Node* node_of(const PointerReceiver* receiver) const;
@@ -173,6 +185,8 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<Node> nodes_;     // draw order
     std::vector<std::size_t> hit_nodes_;  // nodes that take or block pointers, draw order
+    std::unordered_map<const Object*, Parts> parts_;
+    std::uint64_t parts_version_ = 0;
     std::vector<QueuedPointer> queue_;
     std::map<std::int32_t, Pointer> pointers_;
     std::map<std::int32_t, Key> keys_;
