@@ -17,6 +17,8 @@ bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
            std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
 }
 
+constexpr std::size_t kDirectPairs = 512;
+
 }  // namespace
 
 Physics::Physics(World& world) : world_(world) {
@@ -103,9 +105,19 @@ void Physics::step() {
 
     now_.clear();
     entered_.clear();
+    // Few pairs are tested directly; many through the grid of trigger
+    // bounds, which lists the same triggers that can overlap, in order.
+    const bool use_grid = movers_.size() * triggers_.size() > kDirectPairs;
+    if (use_grid) {
+        grid_.build(trigger_bounds_);
+    } else {
+        candidates_.resize(triggers_.size());
+        for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
+    }
     for (Collider* mover : movers_) {
         const OrientedBox mover_bounds = mover->bounds();
-        for (std::size_t i = 0; i < triggers_.size(); ++i) {
+        if (use_grid) grid_.candidates(mover_bounds, candidates_);
+        for (const std::uint32_t i : candidates_) {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
             if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !trigger->overlaps(*mover))

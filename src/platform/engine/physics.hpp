@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/engine/bounds_grid.hpp"
 #include "platform/engine/colliders.hpp"
 #include "platform/engine/component.hpp"
 
@@ -75,6 +76,8 @@ private:
     std::vector<Collider*> movers_, triggers_;
     std::vector<OrientedBox> trigger_bounds_;
     std::vector<Contact> now_, entered_;
+    BoundsGrid grid_;
+    std::vector<std::uint32_t> candidates_;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes
