@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -58,13 +59,55 @@ void Physics::refresh_on_body() {
     on_body_valid_ = true;
 }
 
-std::size_t Physics::slot_of(const Contact& contact) const {
-    // Multiplicative hashing of the two addresses; the table size is a power of two.
-    const auto a = reinterpret_cast<std::uintptr_t>(contact.trigger);
-    const auto b = reinterpret_cast<std::uintptr_t>(contact.other);
+namespace {
+
+// Multiplicative hashing of two addresses into a table whose size is a power of two.
+std::size_t pair_slot(const Collider* trigger, const Collider* other, std::size_t size) {
+    const auto a = reinterpret_cast<std::uintptr_t>(trigger);
+    const auto b = reinterpret_cast<std::uintptr_t>(other);
     const std::uint64_t h = (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
                             (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<std::size_t>(h >> 20) & (contact_slots_.size() - 1);
+    return static_cast<std::size_t>(h >> 20) & (size - 1);
+}
+
+}  // namespace
+
+std::size_t Physics::slot_of(const Contact& contact) const {
+    return pair_slot(contact.trigger, contact.other, contact_slots_.size());
+}
+
+void Physics::index_tests() {
+    std::size_t size = 16;
+    while (size < tested_.size() * 2) size *= 2;
+    tested_slots_.assign(size, Tested{nullptr, nullptr, 0, 0, false});
+    for (const Tested& t : tested_) {
+        std::size_t slot = pair_slot(t.trigger, t.other, size);
+        while (tested_slots_[slot].trigger) slot = (slot + 1) & (size - 1);
+        tested_slots_[slot] = t;
+    }
+    tested_.clear();
+}
+
+bool Physics::overlap_of(Collider& trigger, Collider& other) {
+    const std::uint64_t a = trigger.shape_generation();
+    const std::uint64_t b = other.shape_generation();
+    if (a == 0 || b == 0) return trigger.overlaps(other);
+    std::optional<bool> known;
+    if (!tested_slots_.empty()) {
+        const std::size_t mask = tested_slots_.size() - 1;
+        for (std::size_t slot = pair_slot(&trigger, &other, tested_slots_.size());;
+             slot = (slot + 1) & mask) {
+            const Tested& t = tested_slots_[slot];
+            if (!t.trigger) break;
+            if (t.trigger == &trigger && t.other == &other) {
+                if (t.trigger_shape == a && t.other_shape == b) known = t.overlap;
+                break;
+            }
+        }
+    }
+    const bool overlap = known ? *known : trigger.overlaps(other);
+    tested_.push_back({&trigger, &other, a, b, overlap});
+    return overlap;
 }
 
 void Physics::index_contacts() {
@@ -120,13 +163,14 @@ void Physics::step() {
         for (const std::uint32_t i : candidates_) {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !trigger->overlaps(*mover))
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !overlap_of(*trigger, *mover))
                 continue;
             const Contact contact{trigger, mover};
             now_.push_back(contact);
             if (!in_contact(contact)) entered_.push_back(contact);
         }
     }
+    index_tests();
     std::swap(contacts_, now_);
     index_contacts();
     // Hooks may switch volumes off or remove objects: each report checks that

@@ -60,6 +60,11 @@ private:
     void index_contacts();
     std::size_t slot_of(const Contact& contact) const;
     void report_enter(Collider& trigger, Collider& other);
+    // trigger.overlaps(other), answered from the last step's test of the
+    // pair while neither shape has changed since.
+    bool overlap_of(Collider& trigger, Collider& other);
+    // Fills tested_slots_ from tested_ again.
+    void index_tests();
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -77,6 +82,15 @@ private:
     std::vector<OrientedBox> trigger_bounds_;
     std::vector<Contact> now_, entered_;
     BoundsGrid grid_;
+    // The exact tests of this step and, in an open-addressed table (empty
+    // slots have no trigger), those of the last step.
+    struct Tested {
+        Collider* trigger;
+        Collider* other;
+        std::uint64_t trigger_shape, other_shape;
+        bool overlap;
+    };
+    std::vector<Tested> tested_, tested_slots_;
     std::vector<std::uint32_t> candidates_;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
