@@ -133,13 +133,32 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         app.add_subcommand("window", "Play in a desktop window (keyboard: WASD or arrows, J attack, "
                                      "K defend, L roll, H potion, F11 full screen, Esc menu)");
     window_cmd->add_option("--level", window.level, "Level to open (default: the main menu)");
+    window_cmd->add_flag("--from-menu", window.from_menu,
+                         "Start at the main menu (the default); with --autopilot, play the levels of "
+                         "World1 through the menus and come back to them, then close");
     window_cmd->add_option("--size", window.size, "Window size in pixels, WIDTHxHEIGHT");
     window_cmd->add_flag("--fullscreen", window.fullscreen, "Open full screen");
     window_cmd->add_flag("--autopilot", window.autopilot, "Let the game play itself");
-    window_cmd->add_option("--fps", window.fps, "Frame rate cap")->check(CLI::Range(1, 1000));
+    window_cmd
+        ->add_option("--autopilot-input", window.autopilot_input,
+                     "With --autopilot: keyboard (the window's keys, and its mouse on the menus; the "
+                     "default), touch (the on-screen controls) or direct (the virtual input)")
+        ->check(CLI::IsMember({"keyboard", "touch", "direct"}));
+    window_cmd
+        ->add_option("--levels", window.levels,
+                     "With --autopilot from the menu: play only the first N levels of World1")
+        ->check(CLI::Range(1, 24));
+    window_cmd->add_flag("--timeline", window.timeline, "Print what happens, one line per event, as play does");
+    window_cmd
+        ->add_option("--fps", window.fps,
+                     "Frame rate cap, over the game's own (its display settings: 30 per second unless "
+                     "they say otherwise)")
+        ->check(CLI::Range(1, 1000));
     window_cmd->add_option("--screenshot", window.screenshot,
                            "Write the last frame as a PNG and exit (fixed frame time)");
-    window_cmd->add_option("--frames", window.frames, "Frames to run before the screenshot")
+    window_cmd->add_option("--frames", window.frames,
+                           "Frames to run before the screenshot; without --screenshot, frames to run "
+                           "before the window closes")
         ->check(CLI::Range(1, 1000000));
     window_cmd->add_option("--at", window.at, "Seconds of frames to run before the screenshot (the game clock may stand still)")
         ->check(CLI::Range(0.0f, 86400.0f));

@@ -50,12 +50,16 @@ struct PreviewOptions {
 struct WindowCommandOptions {
     WorldOptions world;
     std::string level;          // empty: the main menu
+    bool from_menu = false;     // start at the main menu (the default without --level)
     std::string size = "1280x720";
     bool fullscreen = false;
     bool autopilot = false;     // the game plays itself in the window
-    int fps = 30;               // the frame rate cap
+    std::string autopilot_input = "keyboard";  // "keyboard" (and mouse), "touch" or "direct"
+    int levels = 0;             // from the menu: levels of World1 to play; 0: every one
+    bool timeline = false;      // print what happens, as play does
+    int fps = 0;                // the frame rate cap; 0: the game's own setting
     std::string screenshot;     // write a PNG of the last frame and exit
-    int frames = 0;             // ... after this many frames
+    int frames = 0;             // ... after this many frames (without a screenshot: close then)
     float at = -1;              // ... or after this many seconds of frames
 };
 

@@ -5,6 +5,7 @@
 #include "platform/engine/object.hpp"
 #include "platform/engine/screen_text.hpp"
 #include "platform/engine/world.hpp"
+#include "platform/ui/canvas.hpp"
 
 namespace gb::app {
 
@@ -15,6 +16,8 @@ std::vector<render::OverlayItem> screen_texts_overlay(World& world, int width, i
     float y = size * 0.5f;
     for (Object* object : world.objects()) {
         if (object->removed() || !object->active_in_hierarchy()) continue;
+        // Texts with a rectangle are the canvases' own, drawn with them.
+        if (object->get_component<RectTransform>()) continue;
         for (const ScreenText* text : object->get_components<ScreenText>()) {
             if (!text->shown() || text->text().empty()) continue;
             render::OverlayItem band;

@@ -1,8 +1,8 @@
 #pragma once
-// The texts the world shows (score, waves, potions, notices) as a plain
-// screen layer: each shown ScreenText with something to say, one line each
-// in the top-left corner on a dark band. It stands in until the scenes'
-// canvases lay out their own screens.
+// The texts the world shows outside the canvases (score, waves, potions,
+// notices) as a plain screen layer: each shown ScreenText with something to
+// say and no rectangle of a canvas, one line each in the top-left corner on
+// a dark band, drawn over the canvases.
 
 #include <vector>
 

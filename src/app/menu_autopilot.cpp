@@ -40,6 +40,7 @@ void MenuAutopilot::on_scene_loaded(std::string_view name) {
     if (keys::is_level_name(name)) {
         level_pilot_ = std::make_unique<Autopilot>(world_);
         level_pilot_->die_once_per_arena = die_once_per_arena;
+        if (level_controls) level_pilot_->use_controls(level_controls());
     }
 }
 
@@ -59,8 +60,12 @@ bool MenuAutopilot::click(const std::string& name) {
     if (!control) return false;
     const Rect& r = control->get_component<RectTransform>()->screen_rect();
     const Vec2 middle{r.x + r.width / 2, r.y + r.height / 2};
-    ui.pointer_down(0, middle);
-    ui.pointer_up(0, middle);
+    if (tap) {
+        tap(middle);
+    } else {
+        ui.pointer_down(0, middle);
+        ui.pointer_up(0, middle);
+    }
     pause_frames_ = kPauseFrames;
     screen_since_ = world_.clock().unscaled_time();
     return true;

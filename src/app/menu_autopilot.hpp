@@ -7,6 +7,7 @@
 // world is finished. At each visit of the world's select scene it checks that
 // the lock pictures shown match the saved lock flags.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,16 @@ public:
     int rewarded_requests() const { return rewarded_requests_; }
     int ads_shown() const { return ads_shown_; }
     int lock_checks() const { return lock_checks_; }
+
+    // Plays only the first `levels` of the world.
+    void play_at_most(std::int32_t levels) { levels_ = std::max<std::int32_t>(0, std::min(levels_, levels)); }
+
+    // How a tap reaches the screen, in screen pixels; unset: pointer events
+    // straight into the screen layer. A front end routes it through its own
+    // mouse or touch path.
+    std::function<void(const Vec2& screen)> tap;
+    // The level autopilot's controls; unset: the virtual input directly.
+    std::function<std::unique_ptr<AutopilotControls>()> level_controls;
 
     bool die_once_per_arena = false;  // passed on to the level autopilot
     float stuck_seconds = 20;         // real seconds on one screen without a way on

@@ -13,7 +13,7 @@
 #include "platform/engine/engine_components.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/input/input.hpp"
-#include "platform/input/keys.hpp"
+#include "platform/ui/ui.hpp"
 #include "player/player.hpp"
 #include "test_support.hpp"
 
@@ -77,7 +77,7 @@ TEST_F(CombatAssistTest, StartHidesTheAttackSetAndTheCursor) {
     EXPECT_TRUE(other_set->active_self());
     EXPECT_EQ(hero->UIAttack.get(), attack_set);
     EXPECT_EQ(hero->UINonAttack.get(), other_set);
-    EXPECT_FALSE(world().service<Keys>().cursor_visible);
+    EXPECT_FALSE(world().service<Ui>().cursor_visible());
 }
 
 TEST_F(CombatAssistTest, NoEnemyOnlyPlaysTheAttack) {
@@ -199,12 +199,12 @@ TEST_F(CombatAssistTest, ADyingTargetEndsTheFightingStance) {
 }
 
 TEST_F(CombatAssistTest, BackKeyShowsTheCursorAndNothingElse) {
-    Keys& keys = world().service<Keys>();
-    ASSERT_FALSE(keys.cursor_visible);
+    Ui& ui = world().service<Ui>();
+    ASSERT_FALSE(ui.cursor_visible());
     const std::size_t objects = world().object_count();
-    keys.set_key(Keys::kBack, true);
+    ui.press_key(kKeyEscape);
     frame();
-    EXPECT_TRUE(keys.cursor_visible);
+    EXPECT_TRUE(ui.cursor_visible());
     EXPECT_EQ(world().object_count(), objects);
     EXPECT_EQ(world().scene_name(), "");
 }

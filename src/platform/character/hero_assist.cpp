@@ -11,7 +11,7 @@
 #include "platform/engine/fields.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/input/input.hpp"
-#include "platform/input/keys.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace gb {
 
@@ -29,7 +29,7 @@ void HeroCharacter::assist_fields(FieldVisitor& v) {
 
 void HeroCharacter::assist_start() {
     World& w = world();
-    w.service<Keys>().cursor_visible = false;
+    w.service<Ui>().set_cursor_visible(false);
     Object* attack_set = w.find_with_tag("UIAttack");
     Object* other_set = w.find_with_tag("UINonAttack");
     UIAttack = attack_set ? attack_set->ref() : Ref<Object>();
@@ -74,8 +74,9 @@ void HeroCharacter::LockPlayer() {
 }
 
 void HeroCharacter::CloseApp() {
-    Keys& keys = world().service<Keys>();
-    if (keys.key_down(Keys::kBack) && !keys.cursor_visible) keys.cursor_visible = true;
+    // The back key, as every front end writes it (the window's Esc, a phone's back).
+    Ui& ui = world().service<Ui>();
+    if (ui.key_down(kKeyEscape) && !ui.cursor_visible()) ui.set_cursor_visible(true);
 }
 
 void HeroCharacter::late_update() {

@@ -82,7 +82,7 @@ Window::Window(const WindowOptions& options) {
     windowed_height_ = options.height;
     glfwMakeContextCurrent(window_);
     keep_libraries_loaded();
-    set_vsync(options.vsync);
+    set_swap_interval(options.vsync ? 1 : 0);
     glfwSetWindowUserPointer(window_, this);
     glfwSetKeyCallback(window_, on_key);
     glfwSetMouseButtonCallback(window_, on_mouse_button);
@@ -127,7 +127,7 @@ int Window::framebuffer_height() const {
 }
 
 bool Window::key(int glfw_key) const {
-    return glfwGetKey(window_, glfw_key) == GLFW_PRESS;
+    return std::find(held_.begin(), held_.end(), glfw_key) != held_.end();
 }
 
 bool Window::key_pressed(int glfw_key) const {
@@ -165,43 +165,75 @@ void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
 }
 
-void Window::set_vsync(bool on) {
-    glfwSwapInterval(on ? 1 : 0);
+void Window::set_swap_interval(int blanks) {
+    glfwSwapInterval(std::max(0, blanks));
+}
+
+int Window::refresh_rate() const {
+#ifdef __EMSCRIPTEN__
+    return 0;  // the page's own pacing
+#else
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 0;
+#endif
 }
 
 double Window::now() {
     return glfwGetTime();
 }
 
+void Window::key_event(int glfw_key, int action) {
+    const auto held = std::find(held_.begin(), held_.end(), glfw_key);
+    if (action == GLFW_RELEASE) {
+        if (held != held_.end()) held_.erase(held);
+        return;
+    }
+    if (held == held_.end()) held_.push_back(glfw_key);
+    if (action == GLFW_PRESS) pressed_pending_.push_back(glfw_key);
+}
+
+Vec2d Window::window_to_framebuffer(double x, double y) const {
+    int ww = 1, wh = 1, fw = 1, fh = 1;
+    glfwGetWindowSize(window_, &ww, &wh);
+    glfwGetFramebufferSize(window_, &fw, &fh);
+    return {ww > 0 ? x * fw / ww : x, wh > 0 ? y * fh / wh : y};
+}
+
+Vec2d Window::framebuffer_to_window(double x, double y) const {
+    int ww = 1, wh = 1, fw = 1, fh = 1;
+    glfwGetWindowSize(window_, &ww, &wh);
+    glfwGetFramebufferSize(window_, &fw, &fh);
+    return {fw > 0 ? x * ww / fw : x, fh > 0 ? y * wh / fh : y};
+}
+
+void Window::mouse_button_event(int button, int action, double x, double y) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT || action == GLFW_REPEAT) return;
+    const Vec2d at = window_to_framebuffer(x, y);
+    mouse_down_ = action == GLFW_PRESS;
+    pointer_pending_.push_back({mouse_down_ ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, 0,
+                                static_cast<float>(at.x), static_cast<float>(at.y)});
+}
+
+void Window::cursor_event(double x, double y) {
+    if (!mouse_down_) return;  // a drag; hovering means nothing to the screen layer
+    const Vec2d at = window_to_framebuffer(x, y);
+    pointer_pending_.push_back({PointerEvent::Kind::Move, 0, static_cast<float>(at.x), static_cast<float>(at.y)});
+}
+
 void Window::on_key(GLFWwindow* window, int key, int, int action, int) {
-    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
-    if (action == GLFW_PRESS) self->pressed_pending_.push_back(key);
+    static_cast<Window*>(glfwGetWindowUserPointer(window))->key_event(key, action);
 }
 
 void Window::on_mouse_button(GLFWwindow* window, int button, int action, int) {
-    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
-    // Window coordinates to framebuffer pixels (they differ on scaled displays).
-    int ww = 1, wh = 1, fw = 1, fh = 1;
-    glfwGetWindowSize(window, &ww, &wh);
-    glfwGetFramebufferSize(window, &fw, &fh);
-    const float sx = ww > 0 ? static_cast<float>(fw) / ww : 1, sy = wh > 0 ? static_cast<float>(fh) / wh : 1;
-    self->mouse_down_ = action == GLFW_PRESS;
-    self->pointer_pending_.push_back({action == GLFW_PRESS ? PointerEvent::Kind::Down : PointerEvent::Kind::Up,
-                                      0, static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+    static_cast<Window*>(glfwGetWindowUserPointer(window))->mouse_button_event(button, action, x, y);
 }
 
 void Window::on_cursor(GLFWwindow* window, double x, double y) {
-    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
-    if (!self->mouse_down_) return;
-    int ww = 1, wh = 1, fw = 1, fh = 1;
-    glfwGetWindowSize(window, &ww, &wh);
-    glfwGetFramebufferSize(window, &fw, &fh);
-    const float sx = ww > 0 ? static_cast<float>(fw) / ww : 1, sy = wh > 0 ? static_cast<float>(fh) / wh : 1;
-    self->pointer_pending_.push_back({PointerEvent::Kind::Move, 0, static_cast<float>(x) * sx,
-                                      static_cast<float>(y) * sy});
+    static_cast<Window*>(glfwGetWindowUserPointer(window))->cursor_event(x, y);
 }
 
 }  // namespace gb::window

@@ -27,6 +27,10 @@ struct WindowOptions {
     std::string title = "gridblade";
 };
 
+struct Vec2d {
+    double x = 0, y = 0;
+};
+
 // A mouse or touch event in window pixels, top-left origin.
 struct PointerEvent {
     enum class Kind { Down, Move, Up } kind = Kind::Down;
@@ -51,6 +55,7 @@ public:
 
     int framebuffer_width() const;
     int framebuffer_height() const;
+    // Held now, by what the key events said.
     bool key(int glfw_key) const;
     // Pressed since the last poll.
     bool key_pressed(int glfw_key) const;
@@ -64,9 +69,24 @@ public:
     };
     std::optional<Gamepad> gamepad() const;
 
+    // The events as the system delivers them; GLFW's callbacks call these,
+    // and so do the autopilot's keyboard and mouse, so both take one path.
+    // `action` is GLFW_PRESS, GLFW_REPEAT or GLFW_RELEASE; positions are in
+    // window coordinates (top-left origin), as the system gives them.
+    void key_event(int glfw_key, int action);
+    void mouse_button_event(int button, int action, double x, double y);
+    void cursor_event(double x, double y);
+    // Framebuffer pixels (what is drawn, and the screen layer's pixels) to
+    // window coordinates; they differ on scaled displays.
+    Vec2d framebuffer_to_window(double x, double y) const;
+
+    // The display's refresh rate in frames per second; 0 when unknown.
+    int refresh_rate() const;
+
     void toggle_fullscreen();
     bool fullscreen() const { return fullscreen_; }
-    void set_vsync(bool on);
+    // Vertical blanks to wait per swap; 0 turns vertical sync off.
+    void set_swap_interval(int blanks);
 
     // Seconds since the window opened.
     static double now();
@@ -79,6 +99,9 @@ private:
     GLFWwindow* window_ = nullptr;
     bool fullscreen_ = false;
     int windowed_x_ = 0, windowed_y_ = 0, windowed_width_ = 0, windowed_height_ = 0;
+    Vec2d window_to_framebuffer(double x, double y) const;
+
+    std::vector<int> held_;
     std::vector<int> pressed_;
     std::vector<int> pressed_pending_;
     std::vector<PointerEvent> pointer_events_;

@@ -364,5 +364,37 @@ TEST(WindowCommand, WritesAScreenshotRunsSilentWithoutASoundDeviceAndRejectsABad
     EXPECT_EQ(WEXITSTATUS(bad), 2);
 }
 
+// Near-white pixels (glyphs) in a rectangle of an RGB picture.
+int white_pixels(const unsigned char* rgb, int width, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = rgb + (static_cast<std::size_t>(y) * width + x) * 3;
+            count += p[0] > 220 && p[1] > 220 && p[2] > 220;
+        }
+    return count;
+}
+
+TEST(WindowCommand, TheScoreAndPotionsAreDrawnOverTheLevelsCanvas) {
+    test::XvfbDisplay display;
+    test::TempDir dir;
+    const std::string png = (dir.path() / "hud.png").string();
+    ASSERT_EQ(std::system((std::string(GRIDBLADE_PROGRAM) + " window --level Level1.1 --seed 3 --data-dir " +
+                           dir.path().string() + " --size 640x360 --frames 60 --screenshot " + png + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    int w = 0, h = 0, channels = 0;
+    unsigned char* rgb = stbi_load(png.c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(h, 360);
+    // One line each in the top-left corner (14 px text on 19 px bands at this height): the score
+    // ("150" once the level started) and the potions ("2"), and no third line.
+    const int line = 19, gap = 3, top = 7;
+    EXPECT_GT(white_pixels(rgb, w, 8, top, 60, top + line), 15) << "the score";
+    EXPECT_GT(white_pixels(rgb, w, 8, top + line + gap, 60, top + 2 * line + gap), 5) << "the potions";
+    EXPECT_EQ(white_pixels(rgb, w, 8, top + 2 * (line + gap) + 2, 60, top + 3 * line + 2 * gap), 0) << "no third text";
+    stbi_image_free(rgb);
+}
+
 }  // namespace
 }  // namespace gb
