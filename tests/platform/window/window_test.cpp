@@ -27,6 +27,7 @@
 #include "platform/engine/world.hpp"
 #include "platform/ui/ui.hpp"
 #include "test_support.hpp"
+#include "wave_file.hpp"
 #include "../render/xvfb_display.hpp"
 
 #pragma GCC diagnostic push
@@ -336,6 +337,27 @@ TEST_F(WindowByHand, TheAutopilotAtTheKeyboardWinsLevel1Point1FromTheMainMenuAnd
     EXPECT_GT(yellow_pixels(rgb, w, level3, 15), 80) << "a lock on level 3";
     EXPECT_LT(yellow_pixels(rgb, w, level2, 15), 5) << "no lock on level 2";
     stbi_image_free(rgb);
+}
+
+TEST_F(WindowByHand, ALevelPlayedInTheWindowIsHeard) {
+    // OpenAL Soft writes what the window plays to a file; real time, so the battle is reached.
+    const std::string wav = (dir_.path() / "out.wav").string();
+    const std::string conf = (dir_.path() / "alsoft.conf").string();
+    std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav << "\n";
+    bool ok = false;
+    const std::string said = run("env -u ALSOFT_DRIVERS ALSOFT_CONF=" + conf + " " + std::string(GRIDBLADE_PROGRAM) + " " +
+                                     base() + " --level Level1.1 --autopilot --frames 270 2>&1",
+                                 &ok);
+    ASSERT_TRUE(ok) << said;
+    EXPECT_EQ(said.find("no audio device"), std::string::npos) << said;
+    const auto sting = said.find("sound: battle_sting");
+    ASSERT_NE(sting, std::string::npos) << "the battle began within the run\n" << said;
+    const test::Wave wave = test::read_wave(wav);
+    ASSERT_GT(wave.rate, 0) << "no wave file written";
+    const double seconds = static_cast<double>(wave.samples.size()) / wave.rate;
+    EXPECT_GT(seconds, 5) << "the file covers the run";
+    // Music and the fight: sound all through the last seconds, not silence.
+    EXPECT_GT(wave.rms(seconds - 3, seconds), 0.01f);
 }
 
 TEST_F(WindowByHand, TheAutopilotThatRunsOutOfFramesFails) {
