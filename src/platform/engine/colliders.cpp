@@ -1,6 +1,9 @@
 #include "platform/engine/colliders.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 
 #include "platform/engine/fields.hpp"
@@ -9,6 +12,17 @@
 #include "platform/engine/world.hpp"
 
 namespace gb {
+
+namespace {
+
+// Bit for bit, so that -0 and 0 (or two NaNs) count as different values.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 Vec3 OrientedBox::closest_point(const Vec3& p) const {
     const Vec3 d = p - center;
@@ -63,6 +77,25 @@ bool overlaps(const Sphere& a, const Sphere& b) {
     return dot(d, d) <= r * r;
 }
 
+std::uint64_t Collider::next_generation() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t Collider::shape_generation() const {
+    if (shape_ == Shape::Box) {
+        const auto* box = static_cast<const BoxVolume*>(this);
+        box->kept_box();
+        return box->generation_;
+    }
+    if (shape_ == Shape::Sphere) {
+        const auto* ball = static_cast<const SphereVolume*>(this);
+        ball->kept_sphere();
+        return ball->generation_;
+    }
+    return 0;
+}
+
 void Collider::on_enable() {
     world().service<Physics>().add(*this);
 }
@@ -113,10 +146,12 @@ const OrientedBox& BoxVolume::kept_box() const {
     if (kept_.matches(version, center, size, 0)) return box_;
     const Quat r = o.rotation();
     const Vec3 s = o.lossy_scale();
+    const OrientedBox before = box_;
     box_.center = o.transform_point(center);
     box_.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
     box_.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2,
                  std::abs(size.z * s.z) / 2};
+    if (generation_ == 0 || !same_bits(before, box_)) generation_ = next_generation();
     // The axis-aligned box around it.
     bounds_ = OrientedBox{};
     bounds_.center = box_.center;
@@ -152,7 +187,9 @@ const Sphere& SphereVolume::kept_sphere() const {
     if (kept_.matches(version, center, Vec3{}, radius)) return sphere_;
     const Vec3 s = o.lossy_scale();
     const float largest = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    const Sphere before = sphere_;
     sphere_ = {o.transform_point(center), radius * largest};
+    if (generation_ == 0 || !same_bits(before, sphere_)) generation_ = next_generation();
     bounds_ = OrientedBox{};
     bounds_.center = sphere_.center;
     bounds_.half = {sphere_.radius, sphere_.radius, sphere_.radius};

@@ -53,6 +53,12 @@ public:
     const BoxVolume* as_box() const;
     const SphereVolume* as_sphere() const;
 
+    // Changes whenever the world-space shape changes value (never the same
+    // number for two shapes, of this volume or another); 0 for volumes that
+    // are neither box nor sphere. While both volumes' numbers stay, a test
+    // between them gives the same answer again.
+    std::uint64_t shape_generation() const;
+
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
     enum class Shape { Other, Box, Sphere };
@@ -61,6 +67,9 @@ protected:
 
     // The world-space shape is kept while the object's transform and the
     // volume's own settings stay as they were when it was worked out.
+    // A number for a shape that has just changed value.
+    static std::uint64_t next_generation();
+
     struct Kept {
         std::uint64_t transform_version = 0;  // 0: nothing kept yet
         Vec3 center, size;
@@ -85,8 +94,10 @@ public:
     OrientedBox bounds() const override;
 
 private:
+    friend class Collider;
     const OrientedBox& kept_box() const;
     mutable Kept kept_;
+    mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
 };
 
@@ -101,8 +112,10 @@ public:
     OrientedBox bounds() const override;
 
 private:
+    friend class Collider;
     const Sphere& kept_sphere() const;
     mutable Kept kept_;
+    mutable std::uint64_t generation_ = 0;
     mutable Sphere sphere_;
     mutable OrientedBox bounds_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -16,6 +17,8 @@ bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
            std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
            std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
 }
+
+constexpr std::size_t kDirectPairs = 512;
 
 }  // namespace
 
@@ -36,7 +39,10 @@ void Physics::remove(Collider& collider) {
     const std::size_t before = contacts_.size();
     std::erase_if(contacts_,
                   [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; });
-    if (contacts_.size() != before) index_contacts();
+    if (contacts_.size() != before) {
+        contact_slots_valid_ = false;
+        contact_cursor_ = 0;
+    }
 }
 
 bool Physics::on_body(const Collider& collider) {
@@ -56,34 +62,93 @@ void Physics::refresh_on_body() {
     on_body_valid_ = true;
 }
 
-std::size_t Physics::slot_of(const Contact& contact) const {
-    // Multiplicative hashing of the two addresses; the table size is a power of two.
-    const auto a = reinterpret_cast<std::uintptr_t>(contact.trigger);
-    const auto b = reinterpret_cast<std::uintptr_t>(contact.other);
+namespace {
+
+// Multiplicative hashing of two addresses into a table whose size is a power of two.
+std::size_t pair_slot(const Collider* trigger, const Collider* other, std::size_t size) {
+    const auto a = reinterpret_cast<std::uintptr_t>(trigger);
+    const auto b = reinterpret_cast<std::uintptr_t>(other);
     const std::uint64_t h = (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
                             (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<std::size_t>(h >> 20) & (contact_slots_.size() - 1);
+    return static_cast<std::size_t>(h >> 20) & (size - 1);
 }
 
-void Physics::index_contacts() {
+// An open-addressed table of the positions (plus one; 0 is an empty slot)
+// of the pairs in `items`, each with members trigger and other.
+template <class Item>
+void index_pairs(const std::vector<Item>& items, std::vector<std::uint32_t>& slots) {
     std::size_t size = 16;
-    while (size < contacts_.size() * 2) size *= 2;
-    contact_slots_.assign(size, Contact{nullptr, nullptr});
-    for (const Contact& contact : contacts_) {
-        std::size_t slot = slot_of(contact);
-        while (contact_slots_[slot].trigger) slot = (slot + 1) & (size - 1);
-        contact_slots_[slot] = contact;
+    while (size < items.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::size_t slot = pair_slot(items[i].trigger, items[i].other, size);
+        while (slots[slot]) slot = (slot + 1) & (size - 1);
+        slots[slot] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
-bool Physics::in_contact(const Contact& contact) const {
-    if (contact_slots_.empty()) return false;
-    const std::size_t mask = contact_slots_.size() - 1;
-    for (std::size_t slot = slot_of(contact);; slot = (slot + 1) & mask) {
-        const Contact& held = contact_slots_[slot];
-        if (!held.trigger) return false;
-        if (held == contact) return true;
+template <class Item>
+std::optional<std::size_t> find_pair(const std::vector<Item>& items,
+                                     const std::vector<std::uint32_t>& slots,
+                                     const Collider* trigger, const Collider* other) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = pair_slot(trigger, other, slots.size());; slot = (slot + 1) & mask) {
+        if (!slots[slot]) return std::nullopt;
+        const Item& held = items[slots[slot] - 1];
+        if (held.trigger == trigger && held.other == other) return slots[slot] - 1;
     }
+}
+
+}  // namespace
+
+std::optional<std::size_t> Physics::contact_index(const Contact& contact) {
+    if (!contact_slots_valid_) {
+        index_pairs(contacts_, contact_slots_);
+        contact_slots_valid_ = true;
+    }
+    return find_pair(contacts_, contact_slots_, contact.trigger, contact.other);
+}
+
+bool Physics::in_contact(const Contact& contact) {
+    return contact_index(contact).has_value();
+}
+
+bool Physics::was_in_contact(const Contact& contact) {
+    if (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_] == contact) {
+        ++contact_cursor_;
+        return true;
+    }
+    const auto at = contact_index(contact);
+    if (at) contact_cursor_ = *at + 1;
+    return at.has_value();
+}
+
+std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Collider* other) {
+    if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].trigger == trigger &&
+        tests_last_[test_cursor_].other == other) {
+        return test_cursor_++;
+    }
+    if (!test_slots_valid_) {
+        index_pairs(tests_last_, test_slots_);
+        test_slots_valid_ = true;
+    }
+    const auto at = find_pair(tests_last_, test_slots_, trigger, other);
+    if (at) test_cursor_ = *at + 1;
+    return at;
+}
+
+bool Physics::overlap_of(Collider& trigger, Collider& other) {
+    const std::uint64_t a = trigger.shape_generation();
+    const std::uint64_t b = other.shape_generation();
+    if (a == 0 || b == 0) return trigger.overlaps(other);
+    std::optional<bool> known;
+    if (const auto at = test_index(&trigger, &other)) {
+        const Tested& last = tests_last_[*at];
+        if (last.trigger_shape == a && last.other_shape == b) known = last.overlap;
+    }
+    const bool overlap = known ? *known : trigger.overlaps(other);
+    tests_now_.push_back({&trigger, &other, a, b, overlap});
+    return overlap;
 }
 
 void Physics::step() {
@@ -103,20 +168,37 @@ void Physics::step() {
 
     now_.clear();
     entered_.clear();
+    contact_cursor_ = 0;
+    test_cursor_ = 0;
+    // Few pairs are tested directly; many through the grid of trigger
+    // bounds, which lists the same triggers that can overlap, in order.
+    const bool use_grid = movers_.size() * triggers_.size() > kDirectPairs;
+    if (use_grid) {
+        grid_.build(trigger_bounds_);
+    } else {
+        candidates_.resize(triggers_.size());
+        for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
+    }
     for (Collider* mover : movers_) {
         const OrientedBox mover_bounds = mover->bounds();
-        for (std::size_t i = 0; i < triggers_.size(); ++i) {
+        if (use_grid) grid_.candidates(mover_bounds, candidates_);
+        for (const std::uint32_t i : candidates_) {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !trigger->overlaps(*mover))
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !overlap_of(*trigger, *mover))
                 continue;
             const Contact contact{trigger, mover};
             now_.push_back(contact);
-            if (!in_contact(contact)) entered_.push_back(contact);
+            if (!was_in_contact(contact)) entered_.push_back(contact);
         }
     }
+    std::swap(tests_last_, tests_now_);
+    tests_now_.clear();
+    test_slots_valid_ = false;
+    test_cursor_ = 0;
     std::swap(contacts_, now_);
-    index_contacts();
+    contact_slots_valid_ = false;
+    contact_cursor_ = 0;
     // Hooks may switch volumes off or remove objects: each report checks that
     // both volumes still take part. They cannot start another step, so the
     // list is not touched under this loop.

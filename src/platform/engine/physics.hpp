@@ -6,8 +6,10 @@
 // object: switching a volume off forgets its contacts, so switching it on
 // again while something stands inside reports a new entry.
 
+#include <optional>
 #include <vector>
 
+#include "platform/engine/bounds_grid.hpp"
 #include "platform/engine/colliders.hpp"
 #include "platform/engine/component.hpp"
 
@@ -54,11 +56,17 @@ private:
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
     void refresh_on_body();
-    bool in_contact(const Contact& contact) const;
-    // Fills contact_slots_ from contacts_ again.
-    void index_contacts();
-    std::size_t slot_of(const Contact& contact) const;
+    // Whether the pair is among contacts_ (the table is built when first needed).
+    bool in_contact(const Contact& contact);
+    // The same, while contacts_ still holds the last step's: pairs come in
+    // the order they came then, so the next one in line is looked at first.
+    bool was_in_contact(const Contact& contact);
+    std::optional<std::size_t> contact_index(const Contact& contact);
     void report_enter(Collider& trigger, Collider& other);
+    // trigger.overlaps(other), answered from the last step's test of the
+    // pair while neither shape has changed since.
+    bool overlap_of(Collider& trigger, Collider& other);
+    std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -67,14 +75,30 @@ private:
     std::uint64_t on_body_hierarchy_ = 0;
     std::size_t on_body_version_ = 0;
     bool on_body_valid_ = false;
-    // The contacts of the last step, and an open-addressed table of them
-    // (empty slots have no trigger) that in_contact looks them up in.
+    // The contacts of the last step, and an open-addressed table of their
+    // positions plus one (0: an empty slot), built when a lookup needs it.
     std::vector<Contact> contacts_;
-    std::vector<Contact> contact_slots_;
+    std::vector<std::uint32_t> contact_slots_;
+    bool contact_slots_valid_ = false;
+    std::size_t contact_cursor_ = 0;
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
     std::vector<OrientedBox> trigger_bounds_;
     std::vector<Contact> now_, entered_;
+    BoundsGrid grid_;
+    std::vector<std::uint32_t> candidates_;
+    // The exact tests of the last step and of this one; the last step's
+    // are found as the contacts are (the next in line, else a table).
+    struct Tested {
+        Collider* trigger;
+        Collider* other;
+        std::uint64_t trigger_shape, other_shape;
+        bool overlap;
+    };
+    std::vector<Tested> tests_last_, tests_now_;
+    std::vector<std::uint32_t> test_slots_;
+    bool test_slots_valid_ = false;
+    std::size_t test_cursor_ = 0;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "platform/engine/world.hpp"
 #include "platform/ui/ui.hpp"
 #include "test_support.hpp"
+#include "wave_file.hpp"
 #include "../render/xvfb_display.hpp"
 
 #pragma GCC diagnostic push
@@ -112,34 +115,39 @@ private:
     pid_t pid_ = -1;
 };
 
-// The centre of a shown control, as the canvas lays it out on a screen of
-// the window's size, after `press` (controls pressed first, in order).
+// Where a shown control stands, as the canvas lays it out on a screen of
+// the window's size, after `press` (controls pressed first, in order); no
+// value when it is not shown.
+std::optional<Rect> rect_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control) {
+    app::Session session(app::content_root(""), std::make_unique<MemoryStore>(), 1);
+    World& world = session.world();
+    if (!world.load_scene_now(scene)) return std::nullopt;
+    Ui& ui = world.service<Ui>();
+    ui.set_screen_size({kWidth, kHeight});
+    const auto frames = [&] {
+        for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
+    };
+    frames();
+    for (const std::string& name : press) {
+        Object* c = ui.control_named(name);
+        if (!c) return std::nullopt;
+        const Rect r = c->get_component<RectTransform>()->screen_rect();
+        ui.pointer_down(0, {r.x + r.width / 2, r.y + r.height / 2});
+        ui.pointer_up(0, {r.x + r.width / 2, r.y + r.height / 2});
+        frames();
+    }
+    Object* c = ui.control_named(control);
+    if (!c) return std::nullopt;
+    return c->get_component<RectTransform>()->screen_rect();
+}
+
 struct Point {
     int x = -1, y = -1;
 };
 Point centre_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control) {
-    app::Session session(app::content_root(""), std::make_unique<MemoryStore>(), 1);
-    World& world = session.world();
-    if (!world.load_scene_now(scene)) return {};
-    Ui& ui = world.service<Ui>();
-    ui.set_screen_size({kWidth, kHeight});
-    const auto tap = [&](const std::string& name) {
-        Object* c = ui.control_named(name);
-        if (!c) return false;
-        const Rect r = c->get_component<RectTransform>()->screen_rect();
-        ui.pointer_down(0, {r.x + r.width / 2, r.y + r.height / 2});
-        ui.pointer_up(0, {r.x + r.width / 2, r.y + r.height / 2});
-        return true;
-    };
-    for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
-    for (const std::string& name : press) {
-        if (!tap(name)) return {};
-        for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
-    }
-    Object* c = ui.control_named(control);
-    if (!c) return {};
-    const Rect r = c->get_component<RectTransform>()->screen_rect();
-    return {static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)};
+    const auto r = rect_of(scene, press, control);
+    if (!r) return {};
+    return {static_cast<int>(r->x + r->width / 2), static_cast<int>(r->y + r->height / 2)};
 }
 
 // The id of the game's window once it is shown.
@@ -242,6 +250,45 @@ TEST_F(WindowByHand, FpsOverridesTheGamesRate) {
     EXPECT_NE(said.find("display: target frame rate 30"), std::string::npos) << said;
 }
 
+struct Rgb {
+    int r, g, b;
+};
+Rgb pixel(const unsigned char* rgb, int width, float x, float y) {
+    const unsigned char* p = rgb + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(WindowByHand, TheMainMenuButtonsAreDrawnWhereTheCanvasPutsThem) {
+    const std::string shot = (dir_.path() / "menu.png").string();
+    bool ok = false;
+    const std::string said = run(std::string(GRIDBLADE_PROGRAM) + " " + base() + " --screenshot " + shot + " --frames 5 2>&1", &ok);
+    ASSERT_TRUE(ok) << said;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* rgb = stbi_load(shot.c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    for (const char* name : {"PlayButton", "SettingsButton", "LinksButton", "QuitButton"}) {
+        const auto r = rect_of("MainMenu", {}, name);
+        ASSERT_TRUE(r) << name;
+        // The button's blue face left of its label, the dark panel just above it.
+        const Rgb face = pixel(rgb, w, r->x + r->width * 0.12f, r->y + r->height / 2);
+        EXPECT_GT(face.b, 110) << name;
+        EXPECT_GT(face.b, face.r + 40) << name;
+        const Rgb above = pixel(rgb, w, r->x + r->width / 2, r->y - 4);
+        EXPECT_LT(std::max({above.r, above.g, above.b}), 90) << name;
+        // Its label: light glyph pixels in the middle of the face.
+        int light = 0;
+        for (int y = static_cast<int>(r->y + r->height * 0.25f); y < r->y + r->height * 0.75f; ++y)
+            for (int x = static_cast<int>(r->x + r->width * 0.3f); x < r->x + r->width * 0.7f; ++x) {
+                const Rgb p = pixel(rgb, w, static_cast<float>(x), static_cast<float>(y));
+                light += p.r > 200 && p.g > 200 && p.b > 200;
+            }
+        EXPECT_GT(light, 10) << name;
+    }
+    stbi_image_free(rgb);
+}
+
 // Yellow pixels (the lock pictures) inside a control's rectangle.
 int yellow_pixels(const unsigned char* rgb, int width, const Point& centre, int half) {
     int count = 0;
@@ -290,6 +337,27 @@ TEST_F(WindowByHand, TheAutopilotAtTheKeyboardWinsLevel1Point1FromTheMainMenuAnd
     EXPECT_GT(yellow_pixels(rgb, w, level3, 15), 80) << "a lock on level 3";
     EXPECT_LT(yellow_pixels(rgb, w, level2, 15), 5) << "no lock on level 2";
     stbi_image_free(rgb);
+}
+
+TEST_F(WindowByHand, ALevelPlayedInTheWindowIsHeard) {
+    // OpenAL Soft writes what the window plays to a file; real time, so the battle is reached.
+    const std::string wav = (dir_.path() / "out.wav").string();
+    const std::string conf = (dir_.path() / "alsoft.conf").string();
+    std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav << "\n";
+    bool ok = false;
+    const std::string said = run("env -u ALSOFT_DRIVERS ALSOFT_CONF=" + conf + " " + std::string(GRIDBLADE_PROGRAM) + " " +
+                                     base() + " --level Level1.1 --autopilot --frames 270 2>&1",
+                                 &ok);
+    ASSERT_TRUE(ok) << said;
+    EXPECT_EQ(said.find("no audio device"), std::string::npos) << said;
+    const auto sting = said.find("sound: battle_sting");
+    ASSERT_NE(sting, std::string::npos) << "the battle began within the run\n" << said;
+    const test::Wave wave = test::read_wave(wav);
+    ASSERT_GT(wave.rate, 0) << "no wave file written";
+    const double seconds = static_cast<double>(wave.samples.size()) / wave.rate;
+    EXPECT_GT(seconds, 5) << "the file covers the run";
+    // Music and the fight: sound all through the last seconds, not silence.
+    EXPECT_GT(wave.rms(seconds - 3, seconds), 0.01f);
 }
 
 TEST_F(WindowByHand, TheAutopilotThatRunsOutOfFramesFails) {

@@ -1,0 +1,131 @@
+#include "platform/engine/bounds_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace gb {
+
+namespace {
+
+constexpr int kMaxCellsPerEntry = 16;   // more: listed for every query
+constexpr int kMaxCellsPerQuery = 64;   // more: every entry is a candidate
+constexpr double kMaxSide = 4096;       // cells along one side
+
+bool usable(const OrientedBox& b) {
+    return std::isfinite(b.center.x) && std::isfinite(b.center.z) && std::isfinite(b.half.x) &&
+           std::isfinite(b.half.z);
+}
+
+int cell_count(int x0, int z0, int x1, int z1) {
+    return (x1 - x0 + 1) * (z1 - z0 + 1);
+}
+
+}  // namespace
+
+bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
+    if (!usable(box)) return false;
+    const float pad_x = 1e-4f * (std::abs(box.center.x) + std::abs(box.half.x) + 1);
+    const float pad_z = 1e-4f * (std::abs(box.center.z) + std::abs(box.half.z) + 1);
+    const auto index = [this](float at, float min, int cells) {
+        const float f = std::floor((at - min) / cell_);
+        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(cells - 1)));
+    };
+    span.x0 = index(box.center.x - box.half.x - pad_x, min_x_, width_);
+    span.x1 = index(box.center.x + box.half.x + pad_x, min_x_, width_);
+    span.z0 = index(box.center.z - box.half.z - pad_z, min_z_, depth_);
+    span.z1 = index(box.center.z + box.half.z + pad_z, min_z_, depth_);
+    return true;
+}
+
+void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
+    count_ = bounds.size();
+    everywhere_.clear();
+    items_.clear();
+    spans_.assign(count_, Span{-1, 0, 0, 0});
+    if (seen_.size() < count_) seen_.resize(count_, 0);
+    float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
+    float hi_x = -lo_x, hi_z = -lo_x;
+    double size_sum = 0;
+    std::size_t finite = 0;
+    for (const OrientedBox& b : bounds) {
+        if (!usable(b)) continue;
+        lo_x = std::min(lo_x, b.center.x - b.half.x);
+        hi_x = std::max(hi_x, b.center.x + b.half.x);
+        lo_z = std::min(lo_z, b.center.z - b.half.z);
+        hi_z = std::max(hi_z, b.center.z + b.half.z);
+        size_sum += 2.0 * std::max(std::abs(b.half.x), std::abs(b.half.z));
+        ++finite;
+    }
+    width_ = depth_ = 0;
+    if (finite == 0 || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) {
+        for (std::uint32_t i = 0; i < count_; ++i) everywhere_.push_back(i);
+        return;
+    }
+    // Cells about the size of an entry, at most a few per entry.
+    double cell = std::max(0.25, size_sum / static_cast<double>(finite));
+    const double most = 4.0 * static_cast<double>(finite) + 64;
+    double w = 1, d = 1;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        w = std::floor((static_cast<double>(hi_x) - lo_x) / cell) + 1;
+        d = std::floor((static_cast<double>(hi_z) - lo_z) / cell) + 1;
+        if (w * d <= most && w <= kMaxSide && d <= kMaxSide) break;
+        cell *= std::max(1.25, std::sqrt(w * d / most));
+    }
+    cell_ = static_cast<float>(cell);
+    min_x_ = lo_x;
+    min_z_ = lo_z;
+    width_ = static_cast<int>(std::min(w, kMaxSide));
+    depth_ = static_cast<int>(std::min(d, kMaxSide));
+    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(depth_);
+    starts_.assign(cells + 1, 0);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        Span s;
+        if (!span_of(bounds[i], s) || cell_count(s.x0, s.z0, s.x1, s.z1) > kMaxCellsPerEntry) {
+            everywhere_.push_back(i);
+            continue;
+        }
+        spans_[i] = s;
+        for (int z = s.z0; z <= s.z1; ++z)
+            for (int x = s.x0; x <= s.x1; ++x) ++starts_[static_cast<std::size_t>(z * width_ + x) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
+    items_.resize(starts_[cells]);
+    fill_.assign(starts_.begin(), starts_.end() - 1);
+    // Entries go in by increasing index, so each cell lists them increasing.
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const Span& s = spans_[i];
+        if (s.x0 < 0) continue;
+        for (int z = s.z0; z <= s.z1; ++z)
+            for (int x = s.x0; x <= s.x1; ++x)
+                items_[fill_[static_cast<std::size_t>(z * width_ + x)]++] = i;
+    }
+}
+
+void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& out) {
+    out.clear();
+    Span s;
+    if (width_ == 0 || !span_of(box, s) || cell_count(s.x0, s.z0, s.x1, s.z1) > kMaxCellsPerQuery) {
+        for (std::uint32_t i = 0; i < count_; ++i) out.push_back(i);
+        return;
+    }
+    if (++query_ == 0) {  // the stamps wrapped round: forget them
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    for (int z = s.z0; z <= s.z1; ++z) {
+        for (int x = s.x0; x <= s.x1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(z * width_ + x);
+            for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) {
+                const std::uint32_t i = items_[k];
+                if (seen_[i] == query_) continue;
+                seen_[i] = query_;
+                out.push_back(i);
+            }
+        }
+    }
+    out.insert(out.end(), everywhere_.begin(), everywhere_.end());
+    std::sort(out.begin(), out.end());
+}
+
+}  // namespace gb

@@ -1,0 +1,158 @@
+// The grid of bounds lists every entry a box may overlap, in increasing
+// order and once each, whatever the sizes, places and odd values involved.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+
+#include "platform/engine/bounds_grid.hpp"
+
+namespace gb {
+namespace {
+
+OrientedBox box_at(float x, float y, float z, float hx, float hy, float hz) {
+    OrientedBox b;
+    b.center = {x, y, z};
+    b.half = {hx, hy, hz};
+    return b;
+}
+
+bool overlap(const OrientedBox& a, const OrientedBox& b) {
+    return std::abs(a.center.x - b.center.x) <= a.half.x + b.half.x &&
+           std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
+           std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
+}
+
+struct Case {
+    const char* name;
+    std::function<OrientedBox(std::mt19937&)> entry, query;
+};
+
+TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
+    const auto uniform = [](std::mt19937& r, float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(r);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Case> cases = {
+        {"a crowd of small boxes",
+         [&](std::mt19937& r) {
+             return box_at(uniform(r, -10, 10), 0, uniform(r, -10, 10), 0.4f, 1, 0.4f);
+         },
+         [&](std::mt19937& r) {
+             return box_at(uniform(r, -11, 11), 0, uniform(r, -11, 11), 0.5f, 1, 0.5f);
+         }},
+        {"mixed sizes, some spanning the whole field",
+         [&](std::mt19937& r) {
+             const float h = uniform(r, 0, 1) < 0.1f ? uniform(r, 5, 40) : uniform(r, 0, 1);
+             return box_at(uniform(r, -30, 30), 0, uniform(r, -30, 30), h, h, h);
+         },
+         [&](std::mt19937& r) {
+             const float h = uniform(r, 0, 1) < 0.1f ? uniform(r, 10, 60) : uniform(r, 0, 2);
+             return box_at(uniform(r, -40, 40), 0, uniform(r, -40, 40), h, 1, h);
+         }},
+        {"touching edges exactly (rounding at cell borders)",
+         [&](std::mt19937& r) {
+             const float x = std::floor(uniform(r, -8, 8)) + 0.5f;
+             return box_at(x, 0, std::floor(uniform(r, -8, 8)) + 0.5f, 0.5f, 0.5f, 0.5f);
+         },
+         [&](std::mt19937& r) {
+             return box_at(std::floor(uniform(r, -9, 9)), 0, std::floor(uniform(r, -9, 9)), 0.5f,
+                           0.5f, 0.5f);
+         }},
+        {"far from the origin", [&](std::mt19937& r) {
+             return box_at(1e5f + uniform(r, 0, 50), 0, -2e5f + uniform(r, 0, 50), 0.3f, 1, 0.3f);
+         },
+         [&](std::mt19937& r) {
+             return box_at(1e5f + uniform(r, -5, 55), 0, -2e5f + uniform(r, -5, 55), 0.6f, 1,
+                           0.6f);
+         }},
+        {"not finite values among them", [&](std::mt19937& r) {
+             const float pick = uniform(r, 0, 1);
+             if (pick < 0.05f) return box_at(nan, 0, 0, 1, 1, 1);
+             if (pick < 0.1f) return box_at(0, 0, 0, inf, 1, inf);
+             if (pick < 0.15f) return box_at(3e38f, 0, -3e38f, 1, 1, 1);
+             return box_at(uniform(r, -5, 5), 0, uniform(r, -5, 5), 0.5f, 1, 0.5f);
+         },
+         [&](std::mt19937& r) {
+             const float pick = uniform(r, 0, 1);
+             if (pick < 0.1f) return box_at(0, 0, 0, inf, 1, inf);
+             if (pick < 0.2f) return box_at(0, 0, nan, 1, 1, 1);
+             return box_at(uniform(r, -6, 6), 0, uniform(r, -6, 6), 0.5f, 1, 0.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(7);
+        std::vector<OrientedBox> entries(400);
+        for (auto& e : entries) e = c.entry(random);
+        BoundsGrid grid;
+        grid.build(entries);
+        std::vector<std::uint32_t> listed;
+        std::size_t overlapping = 0;
+        for (int q = 0; q < 300; ++q) {
+            const OrientedBox query = c.query(random);
+            grid.candidates(query, listed);
+            for (std::size_t k = 1; k < listed.size(); ++k)
+                ASSERT_LT(listed[k - 1], listed[k]) << c.name << ": out of order or twice";
+            for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                if (!overlap(query, entries[i])) continue;
+                ++overlapping;
+                EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), i))
+                    << c.name << ": entry " << i << " overlaps query " << q << " but is missing";
+            }
+        }
+        EXPECT_GT(overlapping, 0u) << c.name;  // the case does test something
+    }
+}
+
+TEST(BoundsGridTest, ListsEntriesThatOnlyJustTouch) {
+    // Boxes placed against each other, where rounding decides whether they touch.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> place(-50, 50), size(0.05f, 1.5f);
+    std::vector<OrientedBox> entries(500);
+    for (auto& e : entries) e = box_at(place(random), 0, place(random), size(random), 1, size(random));
+    BoundsGrid grid;
+    grid.build(entries);
+    std::vector<std::uint32_t> listed;
+    std::size_t touching = 0;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const OrientedBox& e = entries[i];
+        for (const float side : {-1.0f, 1.0f}) {
+            const float hx = size(random), hz = size(random);
+            const OrientedBox query =
+                box_at(e.center.x + side * (e.half.x + hx), 0, e.center.z, hx, 1, hz);
+            grid.candidates(query, listed);
+            if (!overlap(query, e)) continue;
+            ++touching;
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), i)) << "entry " << i;
+        }
+    }
+    EXPECT_GT(touching, 100u);
+}
+
+TEST(BoundsGridTest, ListsFewOfManyFarEntries) {
+    // The point of the grid: a small box in a large crowd gets a short list.
+    std::vector<OrientedBox> entries;
+    for (int x = 0; x < 40; ++x)
+        for (int z = 0; z < 40; ++z) entries.push_back(box_at(2.0f * x, 0, 2.0f * z, 0.5f, 1, 0.5f));
+    BoundsGrid grid;
+    grid.build(entries);
+    std::vector<std::uint32_t> listed;
+    grid.candidates(box_at(20, 0, 20, 0.5f, 1, 0.5f), listed);
+    EXPECT_LE(listed.size(), 16u);
+    EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), 10u * 40u + 10u));
+}
+
+TEST(BoundsGridTest, AnEmptyGridListsNothing) {
+    BoundsGrid grid;
+    grid.build({});
+    std::vector<std::uint32_t> listed{1, 2};
+    grid.candidates(box_at(0, 0, 0, 1, 1, 1), listed);
+    EXPECT_TRUE(listed.empty());
+}
+
+}  // namespace
+}  // namespace gb
