@@ -25,7 +25,9 @@ export class Touchscreen {
   }
 
   async move(id, x, y) {
-    if (!this.fingers.has(id)) return this.down(id, x, y);
+    const at = this.fingers.get(id);
+    if (!at) return this.down(id, x, y);
+    if (at.x === x && at.y === y) return;  // a finger that stays put sends nothing
     this.fingers.set(id, { x, y });
     await this.send('touchMove', this.points());
   }
