@@ -17,11 +17,9 @@ const shots = process.env.GRIDBLADE_SHOTS || join(here, '../../build-web/shots')
 mkdirSync(shots, { recursive: true });
 
 const PHONE = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// The autopilot's run plays in real time: at one device pixel per CSS pixel
-// the software renderer here draws about 30 frames a second (at 3, about 8).
-const AUTOPILOT_PHONE = { ...PHONE, deviceScaleFactor: 1 };
-// Real time the autopilot may take to finish Level1.1 in the page (it
-// takes about 13 s of game time).
+// Real time the autopilot may take to finish Level1.1 in the page: it plays
+// in real time, about 13 s of game time, at the frame rate the software
+// renderer here manages at the phone's resolution (about 20 a second).
 const AUTOPILOT_LIMIT_MS = 90000;
 
 function findChromium() {
@@ -257,7 +255,7 @@ async function attackChecks(page, touch) {
 // The game's autopilot plays the level; its fingers reach the page as real
 // touches sent here. The menus before and after are tapped by this test.
 async function autopilotLevel(browser, url) {
-  const context = await browser.newContext(AUTOPILOT_PHONE);
+  const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
