@@ -178,6 +178,7 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
         apart += 20000 - here;
     }
     EXPECT_GT(apart, 10000);
+    EXPECT_GT(overlapping, 10000);
     // Values that are not finite give the same answer as well.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const OrientedBox a = turned_box(0.1f, 1, 1, 1);
