@@ -69,7 +69,7 @@ public:
         float sum = 0;
         const Vec2 offset = generator->offset;
         const float scale = generator->scale;
-        for (const Vec3& v : asset->vertices) {
+        for (const Vec3& v : asset->vertices()) {
             sum += perlin_noise(offset.x + v.x * scale, offset.y + v.z * scale);
         }
         return sum;
@@ -92,10 +92,10 @@ void BM_Generation(benchmark::State& state) {
     Scene scene(state.range(0) != 0);
     for (auto _ : state) {
         scene.generate();
-        benchmark::DoNotOptimize(scene.view->mesh().vertices.data());
+        benchmark::DoNotOptimize(scene.view->mesh().vertices().data());
     }
     state.SetItemsProcessed(state.iterations() *
-                            static_cast<std::int64_t>(scene.asset->vertices.size()));
+                            static_cast<std::int64_t>(scene.asset->vertices().size()));
 }
 BENCHMARK(BM_Generation)->ArgName("border")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +103,7 @@ void BM_NoiseOnly(benchmark::State& state) {
     Scene scene(false);
     for (auto _ : state) benchmark::DoNotOptimize(scene.noise_only());
     state.SetItemsProcessed(state.iterations() *
-                            static_cast<std::int64_t>(scene.asset->vertices.size()));
+                            static_cast<std::int64_t>(scene.asset->vertices().size()));
 }
 BENCHMARK(BM_NoiseOnly)->Unit(benchmark::kMillisecond);
 

@@ -126,22 +126,25 @@ bool drawn_as_figure(const Object& object) {
 
 std::optional<GroundLook> ground_look(const Object& ground) {
     const MeshView* view = ground.get_component<MeshView>();
-    if (!view || !view->has_mesh() || view->mesh().vertices.empty()) return std::nullopt;
+    if (!view || !view->has_mesh() || view->mesh().vertices().empty()) return std::nullopt;
     const Mesh& mesh = view->mesh();
     GroundLook out;
-    const bool coloured = mesh.colours.size() == mesh.vertices.size();
-    const bool with_normals = mesh.normals.size() == mesh.vertices.size();
+    const std::vector<Vec3>& vertices = mesh.vertices();
+    const std::vector<Color>& colours = mesh.colours();
+    const std::vector<Vec3>& normals = mesh.normals();
+    const bool coloured = colours.size() == vertices.size();
+    const bool with_normals = normals.size() == vertices.size();
     const Quat rotation = ground.rotation();
-    out.vertices.reserve(mesh.vertices.size());
-    out.colours.reserve(mesh.vertices.size());
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        out.vertices.push_back(ground.transform_point(mesh.vertices[i]));
-        out.colours.push_back(coloured ? tinted(mesh.colours[i], view->colour)
+    out.vertices.reserve(vertices.size());
+    out.colours.reserve(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        out.vertices.push_back(ground.transform_point(vertices[i]));
+        out.colours.push_back(coloured ? tinted(colours[i], view->colour)
                                        : tinted(kGroundLookColour, view->colour));
-        if (with_normals) out.normals.push_back(normalized(rotation * mesh.normals[i]));
+        if (with_normals) out.normals.push_back(normalized(rotation * normals[i]));
     }
     const auto count = static_cast<std::uint32_t>(out.vertices.size());
-    for (const auto& sub_mesh : mesh.sub_meshes) {
+    for (const auto& sub_mesh : mesh.sub_meshes()) {
         for (std::size_t i = 0; i + 2 < sub_mesh.size(); i += 3) {
             if (sub_mesh[i] >= count || sub_mesh[i + 1] >= count || sub_mesh[i + 2] >= count)
                 continue;

@@ -69,24 +69,15 @@ void MeshTerrainGenerator::StartMeshGeneration() {
         return;
     }
     MeshView& mesh_view = view();
-    // The shaped mesh is built new from the current one's vertices and
-    // triangles (everything else in it is replaced), instead of copying it
+    // The shaped mesh is built new from the current one's vertices, sharing
+    // its triangles (everything else in it is replaced), instead of copying it
     // whole first. The handle keeps the current mesh alive until then.
     const std::shared_ptr<const Mesh> source_handle = mesh_view.shared_mesh();
     const Mesh& source = mesh_view.mesh();
-    // Allocated in the order a whole copy would be: the allocator then hands
-    // back the same memory at every run instead of fresh pages.
-    Mesh shaped;
-    shaped.vertices = source.vertices;
-    const std::size_t n = shaped.vertices.size();
-    shaped.normals.reserve(n);  // filled by recalculate_normals
-    shaped.sub_meshes = source.sub_meshes;
-    vertices = source.vertices;
+    vertices = source.vertices();
+    const std::size_t n = vertices.size();
     heights.clear();
     heights.reserve(n);
-    std::vector<Color> colours;
-    colours.reserve(n);
-    const GradientSampler colour_at(gradient);
     draw_offset();
 
     // The edge zone: h is half the border by integer division.
@@ -112,22 +103,22 @@ void MeshTerrainGenerator::StartMeshGeneration() {
             p.y = y;
         }
         // Vertices in the outer band keep the height they have in the mesh.
-        const float t = inverse_lerp(0, power, p.y);
-        colours.push_back(colour_at(t));
-        heights.push_back(t);
+        heights.push_back(inverse_lerp(0, power, p.y));
     }
 
-    shaped.vertices = vertices;
+    Mesh shaped;
+    shaped.set_vertices(vertices);
+    shaped.share_sub_meshes(source);
     shaped.recalculate_bounds();
     // On a failure the mesh keeps its earlier normals and colours beside the
     // new vertices and bounds, as when it is changed in place.
     const auto keep_earlier = [&](bool with_normals) {
-        if (with_normals) shaped.normals = source.normals;
-        shaped.colours = source.colours;
+        if (with_normals) shaped.set_normals(source.normals());
+        shaped.set_colours(source.colours());
         mesh_view.adopt_mesh(std::move(shaped));
     };
     try {
-        shaped.recalculate_normals();
+        shaped.recalculate_normals();  // worked out when the mesh is first drawn
     } catch (const StepError&) {
         keep_earlier(true);
         throw;
@@ -137,11 +128,19 @@ void MeshTerrainGenerator::StartMeshGeneration() {
         keep_earlier(false);
         throw StepError("no CollisionMesh on '" + object().path() + "' to take the terrain");
     }
-    // The colours go in before the collision mesh shares the finished mesh,
-    // which leaves it read-only from then on. Handing it over cannot fail
-    // here (the normals have checked the indices), so the outcome is that of
-    // setting the collision mesh first.
-    shaped.colours = std::move(colours);
+    // The colours by relative height, looked up when the mesh is first drawn:
+    // a vertex's relative height is the one in `heights`, made the same way.
+    // They go in before the collision mesh shares the finished mesh, which
+    // leaves it read-only from then on. Handing it over cannot fail here (the
+    // normals have checked the indices), so the outcome is that of setting the
+    // collision mesh first.
+    shaped.set_colours_later(std::make_shared<const Mesh::ColourMaker>(
+        [colour_at = GradientSampler(gradient), top = power](const std::vector<Vec3>& shape) {
+            std::vector<Color> colours;
+            colours.reserve(shape.size());
+            for (const Vec3& p : shape) colours.push_back(colour_at(inverse_lerp(0, top, p.y)));
+            return colours;
+        }));
     mesh_view.adopt_mesh(std::move(shaped));
     collision->set_mesh(mesh_view.shared_mesh(), CollisionMesh::Indices::Checked);
 }
@@ -152,7 +151,7 @@ void MeshTerrainGenerator::SubMeshColor() {
     {
         // Read from the current mesh; the own copy is taken only to write the colours.
         const Mesh& current = mesh_view.mesh();
-        vertices = current.vertices;
+        vertices = current.vertices();
         heights.assign(vertices.size(), 0.0f);
         draw_offset();
         const std::vector<std::uint32_t>& indices = current.sub_mesh(subMeshNr);
@@ -172,7 +171,7 @@ void MeshTerrainGenerator::SubMeshColor() {
             heights[k] = t;
         }
     }
-    mesh_view.own_mesh().colours = std::move(colours);
+    mesh_view.own_mesh().set_colours(std::move(colours));
 }
 
 void register_terrain_components(ComponentRegistry& registry) {

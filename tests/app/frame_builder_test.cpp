@@ -47,7 +47,7 @@ TEST_F(FrameBuilderTest, TheLevelGivesBoxesAGroundMeshAndTheFollowCamerasView) {
     builder_.build(world(), list_);
     EXPECT_GT(list_.boxes.size(), 50u);
     ASSERT_GE(list_.meshes.size(), 1u);
-    EXPECT_GT(list_.meshes[0].mesh->vertices.size(), 1000u);  // the ground grid
+    EXPECT_GT(list_.meshes[0].mesh->vertices().size(), 1000u);  // the ground grid
     const Object* camera = world().find("Camera");
     ASSERT_NE(camera, nullptr);
     const Vec3 eye = camera->position();

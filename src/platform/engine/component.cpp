@@ -10,9 +10,27 @@
 namespace gb {
 
 Component::~Component() {
-    for (auto& weak : routines_) {
+    if (!extras_) return;
+    for (auto& weak : extras_->routines) {
         if (auto core = weak.lock()) core->owner = nullptr;
     }
+}
+
+Component::Extras& Component::extras() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+void Component::update() {
+    hook_state_ |= kUpdateHook;
+}
+
+void Component::late_update() {
+    hook_state_ |= kLateHook;
+}
+
+void Component::fixed_update() {
+    hook_state_ |= kFixedHook;
 }
 
 World& Component::world() const {
@@ -34,41 +52,41 @@ void Component::set_enabled(bool enabled) {
 }
 
 void Component::register_operation(std::string name, std::function<void()> operation) {
-    operations_.push_back(
+    extras().operations.push_back(
         {std::move(name), 0, [op = std::move(operation)](const MessageArg&) { op(); }});
 }
 
 void Component::register_int_operation(std::string name,
                                        std::function<void(std::int32_t)> operation) {
-    operations_.push_back({std::move(name), 1, [op = std::move(operation)](const MessageArg& a) {
+    extras().operations.push_back({std::move(name), 1, [op = std::move(operation)](const MessageArg& a) {
                                op(std::get<std::int32_t>(a));
                            }});
 }
 
 void Component::register_float_operation(std::string name, std::function<void(float)> operation) {
-    operations_.push_back({std::move(name), 2, [op = std::move(operation)](const MessageArg& a) {
+    extras().operations.push_back({std::move(name), 2, [op = std::move(operation)](const MessageArg& a) {
                                op(std::get<float>(a));
                            }});
 }
 
 void Component::register_text_operation(std::string name,
                                         std::function<void(const std::string&)> operation) {
-    operations_.push_back({std::move(name), 3, [op = std::move(operation)](const MessageArg& a) {
+    extras().operations.push_back({std::move(name), 3, [op = std::move(operation)](const MessageArg& a) {
                                op(std::get<std::string>(a));
                            }});
 }
 
 void Component::register_message(std::string name, std::function<void(const MessageArg&)> handler) {
-    handlers_.push_back({std::move(name), std::move(handler)});
+    extras().handlers.push_back({std::move(name), std::move(handler)});
 }
 
 bool Component::has_operation(std::string_view name) const {
-    return std::any_of(operations_.begin(), operations_.end(),
-                       [&](const Operation& op) { return op.name == name; });
+    return operation_argument(name) >= 0;
 }
 
 int Component::operation_argument(std::string_view name) const {
-    for (const auto& op : operations_) {
+    if (!extras_) return -1;
+    for (const auto& op : extras_->operations) {
         if (op.name == name) return static_cast<int>(op.argument);
     }
     return -1;
@@ -86,7 +104,8 @@ const char* argument_kind_name(std::size_t index) {
 }  // namespace
 
 void Component::call(std::string_view name, const MessageArg& argument) {
-    for (const auto& op : operations_) {
+    static const std::vector<Operation> kNoOperations;
+    for (const auto& op : extras_ ? extras_->operations : kNoOperations) {
         if (op.name != name) continue;
         if (op.argument != argument.index())
             throw StepError(std::string(type_name()) + "." + std::string(name) + " takes " +
@@ -103,7 +122,8 @@ void Component::call(std::string_view name, const MessageArg& argument) {
 
 bool Component::receive(std::string_view message, const MessageArg& arg) {
     bool handled = false;
-    for (const auto& handler : handlers_) {
+    if (!extras_) return false;
+    for (const auto& handler : extras_->handlers) {
         if (handler.name == message) {
             handler.run(arg);
             handled = true;
@@ -133,7 +153,9 @@ bool Component::is_invoking(std::string_view name) const {
 }
 
 void Component::stop_routines() {
-    for (auto& weak : routines_) {
+    if (!extras_) return;
+    auto& routines = extras_->routines;
+    for (auto& weak : routines) {
         if (auto core = weak.lock()) {
             if (core->executing) {
                 core->stop_requested = true;
@@ -142,7 +164,7 @@ void Component::stop_routines() {
             }
         }
     }
-    std::erase_if(routines_, [](const auto& weak) { return weak.expired(); });
+    std::erase_if(routines, [](const auto& weak) { return weak.expired(); });
 }
 
 }  // namespace gb

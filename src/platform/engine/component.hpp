@@ -88,9 +88,11 @@ public:
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void update() { unused_hooks_ |= kUpdateHook; }
-    virtual void late_update() { unused_hooks_ |= kLateHook; }
-    virtual void fixed_update() { unused_hooks_ |= kFixedHook; }
+    // (Defined out of line: a walk then makes a plain virtual call instead of
+    // first testing for the base version.)
+    virtual void update();
+    virtual void late_update();
+    virtual void fixed_update();
     virtual void on_trigger_enter(Collider& /*other*/) {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
@@ -120,20 +122,33 @@ private:
         std::function<void(const MessageArg&)> run;
     };
 
+    // What few components have, made when first needed: a component is then
+    // small enough that a hook walk reads little more than one cache line of it.
+    struct Extras {
+        std::vector<Operation> operations;
+        std::vector<Handler> handlers;
+        std::vector<std::weak_ptr<detail::RoutineCore>> routines;
+    };
+    Extras& extras();
+
     void stop_routines();
 
-    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4;
-    std::uint8_t unused_hooks_ = 0;
+    // The per-frame hooks the type turned out not to have, and whether
+    // on_enable has run and on_disable has not (live): one byte, so that a
+    // hook walk decides whether to call with one load.
+    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kLive = 8;
+    std::uint8_t hook_state_ = 0;
+    bool live() const { return (hook_state_ & kLive) != 0; }
+    void set_live(bool live) {
+        hook_state_ = live ? hook_state_ | kLive : hook_state_ & ~kLive;
+    }
 
-    Object* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;      // on_enable has run and on_disable has not
     bool detached_ = false;  // removed from its object
-    std::vector<Operation> operations_;
-    std::vector<Handler> handlers_;
-    std::vector<std::weak_ptr<detail::RoutineCore>> routines_;
+    Object* object_ = nullptr;
+    std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace gb

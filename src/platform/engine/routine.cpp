@@ -14,7 +14,7 @@ RoutineCore::~RoutineCore() {
 
 void RoutineCore::attach_to(Component& new_owner) {
     owner = &new_owner;
-    new_owner.routines_.push_back(weak_from_this());
+    new_owner.extras().routines.push_back(weak_from_this());
 }
 
 World* RoutineCore::world() const {

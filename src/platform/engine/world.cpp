@@ -11,6 +11,8 @@ namespace gb {
 
 namespace {
 constexpr int kMaxFixedStepsPerFrame = 10;
+// How many hook-list entries ahead a walk fetches the component.
+constexpr std::size_t kHookPrefetch = 8;
 constexpr std::size_t kMaxStoredReports = 10000;
 }  // namespace
 
@@ -111,12 +113,12 @@ void World::refresh_activity(Object& object) {
 void World::refresh_component(Component& c) {
     const bool should = c.awoken_ && c.enabled_ && !c.detached_ &&
                         c.object_->active_in_hierarchy_ && !c.object_->removed_;
-    if (should && !c.live_) {
-        c.live_ = true;
+    if (should && !c.live()) {
+        c.set_live(true);
         guarded(&c, "on_enable", [&] { c.on_enable(); });
         if (!c.started_) start_queue_.push_back(c.weak_from_this());
-    } else if (!should && c.live_) {
-        c.live_ = false;
+    } else if (!should && c.live()) {
+        c.set_live(false);
         guarded(&c, "on_disable", [&] { c.on_disable(); });
     }
 }
@@ -264,8 +266,8 @@ void World::destroy_now(Object& object) {
     for (Object* o : tree) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (c.live_) {
-                c.live_ = false;
+            if (c.live()) {
+                c.set_live(false);
                 guarded(&c, "on_disable", [&] { c.on_disable(); });
             }
         }
@@ -279,7 +281,8 @@ void World::destroy_now(Object& object) {
     for (Object* o : tree) {
         o->removed_ = true;
         for (auto& c : o->components_) {
-            for (auto& weak : c->routines_) {
+            if (!c->extras_) continue;
+            for (auto& weak : c->extras_->routines) {
                 if (auto core = weak.lock()) core->finish();
             }
         }
@@ -292,13 +295,22 @@ void World::destroy_now(Object& object) {
 void World::compact() {
     if (!needs_compaction_) return;
     needs_compaction_ = false;
-    for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) {
-        std::erase_if(*list, [](const Component* c) { return !c || c->removed(); });
+    if (walking_hooks_) {
+        hook_lists_need_compaction_ = true;
+    } else {
+        compact_hook_lists();
     }
     for (auto& [tag, list] : by_tag_) {
         std::erase_if(list, [](const Object* o) { return o->removed_; });
     }
     std::erase_if(objects_, [](const auto& o) { return o->removed_; });
+}
+
+void World::compact_hook_lists() {
+    hook_lists_need_compaction_ = false;
+    for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) {
+        std::erase_if(*list, [](const Component* c) { return !c || c->removed(); });
+    }
 }
 
 // --- Calls by name and routines -------------------------------------------------
@@ -386,29 +398,59 @@ void World::add_fixed_system(std::function<void(World&, float)> system) {
 template <class Hook>
 void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
                      std::string_view step) {
+    // Entries are added only between walks and compaction waits for the
+    // walk's end, so the entries stay where they are meanwhile.
+    Component** const entries = list.data();
     const std::size_t count = list.size();
     bool cleared = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = list[i];
-        if (!c) {
-            cleared = true;
-            continue;
+    {
+        struct Walking {
+            explicit Walking(bool& flag) : flag(flag) { flag = true; }
+            ~Walking() { flag = false; }
+            Walking(const Walking&) = delete;
+            Walking& operator=(const Walking&) = delete;
+            bool& flag;
+        };
+        const Walking walking(walking_hooks_);
+        // running_ names each component while its hook runs (the hooks restore
+        // what they change), and what it was before once the walk is done.
+        const RunningScope running(*this, running_);
+        const auto visit = [&](std::size_t i) {
+            Component* c = entries[i];
+            if (!c) {
+                cleared = true;
+                return;
+            }
+            const std::uint8_t state = c->hook_state_;
+            if ((state & (Component::kLive | bit)) != Component::kLive) {
+                if (state & bit) {  // the type has no such hook
+                    entries[i] = nullptr;
+                    cleared = true;
+                }
+                return;
+            }
+            running_ = c;
+            try {
+                hook(*c);
+            } catch (const std::exception& e) {
+                report(c, step, e.what());
+            }
+        };
+        // Components a few entries on are fetched while this one runs: in a
+        // large world they are not in the cache (prefetching never faults).
+        std::size_t i = 0;
+        for (; i + kHookPrefetch < count; ++i) {
+            __builtin_prefetch(entries[i + kHookPrefetch]);
+            visit(i);
         }
-        if (!c->live_) continue;
-        if (c->unused_hooks_ & bit) {
-            list[i] = nullptr;
-            cleared = true;
-            continue;
-        }
-        const RunningScope running(*this, c);
-        try {
-            hook(*c);
-        } catch (const std::exception& e) {
-            report(c, step, e.what());
-        }
+        for (; i < count; ++i) visit(i);
     }
     // Later walks skip the entries cleared here (the order of the rest stays).
-    if (cleared) std::erase(list, nullptr);
+    if (hook_lists_need_compaction_) {
+        compact_hook_lists();
+    } else if (cleared) {
+        std::erase(list, nullptr);
+    }
 }
 
 void World::run_fixed_steps(float game_seconds) {
@@ -439,7 +481,7 @@ void World::run_starts() {
     while (!start_queue_.empty()) {
         auto c = start_queue_.front().lock();
         start_queue_.pop_front();
-        if (!c || !c->live_ || c->started_ || c->removed()) continue;
+        if (!c || !c->live() || c->started_ || c->removed()) continue;
         c->started_ = true;
         for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) list->push_back(c.get());
         guarded(c.get(), "start", [&] { c->start(); });
@@ -451,8 +493,8 @@ void World::run_removals() {
     for (std::size_t i = 0; i < component_removals_.size(); ++i) {
         auto c = component_removals_[i].lock();
         if (!c || c->detached_) continue;
-        if (c->live_) {
-            c->live_ = false;
+        if (c->live()) {
+            c->set_live(false);
             guarded(c.get(), "on_disable", [&] { c->on_disable(); });
         }
         if (c->awoken_) guarded(c.get(), "on_destroy", [&] { c->on_destroy(); });

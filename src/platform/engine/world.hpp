@@ -229,6 +229,7 @@ private:
     void run_routines();
     void run_removals();
     void compact();
+    void compact_hook_lists();
     bool change_scene(std::string_view name);
 
     void schedule_call(Component& target, std::string_view name, float delay, float interval,
@@ -264,6 +265,11 @@ private:
     std::vector<PendingRemoval> removals_;
     std::vector<std::weak_ptr<Component>> component_removals_;
     bool needs_compaction_ = false;
+    // While a hook list is walked its entries stay where they are: a
+    // compaction then (a template abandoned in a hook) leaves the lists to
+    // the walk's end.
+    bool walking_hooks_ = false;
+    bool hook_lists_need_compaction_ = false;
 
     std::string scene_name_;
     std::optional<std::string> requested_scene_;

@@ -106,11 +106,11 @@ void CollisionMesh::build_buckets() const {
     reach_x_ = reach_z_ = 0;
     if (!mesh_) return;
     const Mesh& mesh = *mesh_;
-    if (mesh.sub_meshes.size() == 1) {
-        corners_ = mesh.sub_meshes[0].data();
+    if (mesh.sub_meshes().size() == 1) {
+        corners_ = mesh.sub_meshes()[0].data();
     } else {
         corner_store_.reserve(mesh.triangle_count() * 3);
-        for (const auto& indices : mesh.sub_meshes) {
+        for (const auto& indices : mesh.sub_meshes()) {
             corner_store_.insert(corner_store_.end(), indices.begin(), indices.end());
         }
         corners_ = corner_store_.data();
@@ -119,7 +119,7 @@ void CollisionMesh::build_buckets() const {
     if (triangles == 0) return;
 
     // The grid spans every vertex (a superset of the triangles' extent).
-    const std::vector<Vec3>& vs = mesh.vertices;
+    const std::vector<Vec3>& vs = mesh.vertices();
     min_x_ = max_x_ = vs.front().x;
     min_z_ = max_z_ = vs.front().z;
     for (const Vec3& v : vs) {
@@ -208,7 +208,7 @@ void CollisionMesh::build_buckets() const {
 
 void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
                                   float t_hi, Pick pick, LineHit& best) const {
-    const std::vector<Vec3>& vs = mesh_->vertices;
+    const std::vector<Vec3>& vs = mesh_->vertices();
     float t;
     if (!line_triangle(o, d, vs[corners_[3 * tri]], vs[corners_[3 * tri + 1]],
                        vs[corners_[3 * tri + 2]], t)) {
@@ -338,7 +338,7 @@ std::optional<RaycastHit> CollisionMesh::raycast(const Vec3& origin, const Vec3&
     const Vec3 d = self.inverse_transform_point(origin + dir) - o;
     const auto hit = intersect(o, d, 0.0f, max_distance, Pick::Nearest);
     if (!hit) return std::nullopt;
-    const std::vector<Vec3>& vs = mesh_->vertices;
+    const std::vector<Vec3>& vs = mesh_->vertices();
     const Vec3 a = self.transform_point(vs[corners_[3 * hit->triangle]]);
     const Vec3 b = self.transform_point(vs[corners_[3 * hit->triangle + 1]]);
     const Vec3 c = self.transform_point(vs[corners_[3 * hit->triangle + 2]]);

@@ -13,24 +13,164 @@ constexpr std::int32_t kMaxGridQuads = 1024;
 
 }  // namespace
 
-const std::vector<std::uint32_t>& Mesh::sub_mesh(std::int32_t index) const {
-    return checked_at(sub_meshes, index, "the sub-meshes");
+namespace {
+
+const std::vector<Mesh::IndexList> kNoLists;
+
+}  // namespace
+
+Mesh::Indices::Indices(std::vector<IndexList> lists_in) : lists(std::move(lists_in)) {
+    for (const IndexList& indices : lists) {
+        whole = whole && indices.size() % 3 == 0;
+        triangles += indices.size() / 3;
+        if (indices.empty()) continue;
+        std::uint32_t highest = 0;
+        for (std::uint32_t index : indices) highest = std::max(highest, index);
+        needed = std::max(needed, std::uint64_t{highest} + 1);
+    }
+}
+
+// --- Copies ------------------------------------------------------------------------
+
+Mesh::Mesh(const Mesh& other) {
+    copy_from(other);
+}
+
+Mesh::Mesh(Mesh&& other) noexcept {
+    move_from(other);
+}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    if (this != &other) copy_from(other);
+    return *this;
+}
+
+Mesh& Mesh::operator=(Mesh&& other) noexcept {
+    if (this != &other) move_from(other);
+    return *this;
+}
+
+void Mesh::copy_from(const Mesh& other) {
+    // `other` may be settling on another thread: its pending part is read under its lock.
+    const std::lock_guard<std::mutex> lock(other.settling_);
+    vertices_ = other.vertices_;
+    indices_ = other.indices_;
+    normals_ = other.normals_;
+    colours_ = other.colours_;
+    colour_maker_ = other.colour_maker_;
+    normals_pending_.store(other.normals_pending_.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    colours_pending_.store(other.colours_pending_.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    bounds_min = other.bounds_min;
+    bounds_max = other.bounds_max;
+}
+
+void Mesh::move_from(Mesh& other) noexcept {
+    vertices_ = std::move(other.vertices_);
+    indices_ = std::move(other.indices_);
+    normals_ = std::move(other.normals_);
+    colours_ = std::move(other.colours_);
+    colour_maker_ = std::move(other.colour_maker_);
+    normals_pending_.store(other.normals_pending_.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    colours_pending_.store(other.colours_pending_.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    bounds_min = other.bounds_min;
+    bounds_max = other.bounds_max;
+    other.normals_pending_.store(false, std::memory_order_relaxed);
+    other.colours_pending_.store(false, std::memory_order_relaxed);
+}
+
+// --- Vertices and triangles ----------------------------------------------------------
+
+std::vector<Vec3>& Mesh::edit_vertices() {
+    settle();
+    return vertices_;
+}
+
+void Mesh::set_vertices(std::vector<Vec3> vertices) {
+    settle();
+    vertices_ = std::move(vertices);
+}
+
+const std::vector<Mesh::IndexList>& Mesh::sub_meshes() const {
+    return indices_ ? indices_->lists : kNoLists;
+}
+
+void Mesh::set_sub_meshes(std::vector<IndexList> lists) {
+    settle();
+    indices_ = std::make_shared<const Indices>(std::move(lists));
+}
+
+void Mesh::share_sub_meshes(const Mesh& other) {
+    settle();
+    indices_ = other.indices_;
+}
+
+const Mesh::IndexList& Mesh::sub_mesh(std::int32_t index) const {
+    return checked_at(sub_meshes(), index, "the sub-meshes");
 }
 
 std::size_t Mesh::triangle_count() const {
-    std::size_t count = 0;
-    for (const auto& indices : sub_meshes) count += indices.size() / 3;
-    return count;
+    return indices_ ? indices_->triangles : 0;
 }
 
+// --- Colours and normals -------------------------------------------------------------
+
+const std::vector<Color>& Mesh::colours() const {
+    settle_colours();
+    return colours_;
+}
+
+// Setting (or reading) one of colours and normals leaves the other one
+// pending: both are made from the vertices, which stay as they are.
+void Mesh::set_colours(std::vector<Color> colours) {
+    colours_ = std::move(colours);
+    colour_maker_.reset();
+    colours_pending_.store(false, std::memory_order_relaxed);
+}
+
+void Mesh::set_colours_later(std::shared_ptr<const ColourMaker> maker) {
+    colour_maker_ = std::move(maker);
+    colours_pending_.store(colour_maker_ != nullptr, std::memory_order_relaxed);
+}
+
+const std::vector<Vec3>& Mesh::normals() const {
+    settle_normals();
+    return normals_;
+}
+
+void Mesh::set_normals(std::vector<Vec3> normals) {
+    normals_ = std::move(normals);
+    normals_pending_.store(false, std::memory_order_relaxed);
+}
+
+void Mesh::make_pending_normals() const {
+    const std::lock_guard<std::mutex> lock(settling_);
+    if (!normals_pending_.load(std::memory_order_relaxed)) return;  // another thread was first
+    normals_ = smooth_normals();
+    normals_pending_.store(false, std::memory_order_release);
+}
+
+void Mesh::make_pending_colours() const {
+    const std::lock_guard<std::mutex> lock(settling_);
+    if (!colours_pending_.load(std::memory_order_relaxed)) return;
+    colours_ = (*colour_maker_)(vertices_);
+    colour_maker_.reset();
+    colours_pending_.store(false, std::memory_order_release);
+}
+
+// --- Bounds, normals and the index check -----------------------------------------------
+
 void Mesh::recalculate_bounds() {
-    if (vertices.empty()) {
+    if (vertices_.empty()) {
         bounds_min = bounds_max = Vec3{};
         return;
     }
-    Vec3 lo = vertices.front();
+    Vec3 lo = vertices_.front();
     Vec3 hi = lo;
-    for (const Vec3& v : vertices) {
+    for (const Vec3& v : vertices_) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
@@ -39,9 +179,12 @@ void Mesh::recalculate_bounds() {
 }
 
 void Mesh::check_indices() const {
-    const std::size_t n = vertices.size();
-    for (std::size_t s = 0; s < sub_meshes.size(); ++s) {
-        const auto& indices = sub_meshes[s];
+    // What the lists need was found when they were made: a sound mesh costs nothing here.
+    if (!indices_ || (indices_->whole && indices_->needed <= vertices_.size())) return;
+    const std::size_t n = vertices_.size();
+    const std::vector<IndexList>& lists = indices_->lists;
+    for (std::size_t s = 0; s < lists.size(); ++s) {
+        const auto& indices = lists[s];
         if (indices.size() % 3 != 0) {
             throw StepError("sub-mesh " + std::to_string(s) + " has " +
                             std::to_string(indices.size()) + " indices, not whole triangles");
@@ -56,34 +199,26 @@ void Mesh::check_indices() const {
 }
 
 void Mesh::recalculate_normals() {
-    // The index check rides along with the sums (one pass over the indices);
-    // the sums go to their own list so that a failed check leaves the normals be.
-    const std::size_t n = vertices.size();
-    bool whole = true;
-    for (const auto& indices : sub_meshes) whole = whole && indices.size() % 3 == 0;
-    // With no normals yet there is nothing to keep: their reserved room is used.
-    std::vector<Vec3> sums;
-    if (normals.empty()) sums.swap(normals);
-    sums.assign(n, Vec3{});
-    for (const auto& indices : sub_meshes) {
+    check_indices();
+    // Pending colours stay pending: they are made from these same vertices.
+    normals_pending_.store(true, std::memory_order_relaxed);
+}
+
+std::vector<Vec3> Mesh::smooth_normals() const {
+    const std::size_t n = vertices_.size();
+    std::vector<Vec3> sums(n, Vec3{});
+    for (const IndexList& indices : sub_meshes()) {
         for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
             const std::uint32_t a = indices[k], b = indices[k + 1], c = indices[k + 2];
-            if (a >= n || b >= n || c >= n) {
-                whole = false;
-                break;
-            }
             // The cross product is twice the face area long: the sum is area-weighted.
-            const Vec3 face = cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+            const Vec3 face = cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
             sums[a] += face;
             sums[b] += face;
             sums[c] += face;
         }
-        if (!whole) break;
     }
-    if (!whole) check_indices();  // names the first fault, as a check up front would
-    // (the sums are dropped on the way out; normals that were empty stay empty)
     for (Vec3& v : sums) v = normalized(v);
-    normals = std::move(sums);
+    return sums;
 }
 
 Mesh make_grid_mesh(Vec2 size, std::int32_t quads, std::int32_t bands) {
@@ -100,7 +235,8 @@ Mesh make_grid_mesh(Vec2 size, std::int32_t quads, std::int32_t bands) {
     }
     const auto side = static_cast<std::uint32_t>(quads) + 1;
     Mesh mesh;
-    mesh.vertices.reserve(std::size_t{side} * side);
+    std::vector<Vec3> vertices;
+    vertices.reserve(std::size_t{side} * side);
     const float step_x = size.x / static_cast<float>(quads);
     const float step_z = size.y / static_cast<float>(quads);
     for (std::uint32_t j = 0; j < side; ++j) {
@@ -108,11 +244,13 @@ Mesh make_grid_mesh(Vec2 size, std::int32_t quads, std::int32_t bands) {
         const float z = j + 1 == side ? size.y : static_cast<float>(j) * step_z;
         for (std::uint32_t i = 0; i < side; ++i) {
             const float x = i + 1 == side ? size.x : static_cast<float>(i) * step_x;
-            mesh.vertices.push_back({x, 0, z});
+            vertices.push_back({x, 0, z});
         }
     }
     const auto rows = static_cast<std::uint32_t>(quads);
     const auto band_count = static_cast<std::uint32_t>(bands);
+    std::vector<Mesh::IndexList> lists;
+    lists.reserve(band_count);
     std::uint32_t row = 0;
     for (std::uint32_t b = 0; b < band_count; ++b) {
         const std::uint32_t band_rows = rows / band_count + (b < rows % band_count ? 1 : 0);
@@ -128,8 +266,10 @@ Mesh make_grid_mesh(Vec2 size, std::int32_t quads, std::int32_t bands) {
             }
         }
         row += band_rows;
-        mesh.sub_meshes.push_back(std::move(indices));
+        lists.push_back(std::move(indices));
     }
+    mesh.set_vertices(std::move(vertices));
+    mesh.set_sub_meshes(std::move(lists));
     mesh.recalculate_bounds();
     mesh.recalculate_normals();
     return mesh;
@@ -144,17 +284,19 @@ Mesh make_box_mesh(const Vec3& size, const Vec3& center, const Color& colour) {
         Vec3 out, u, v;
     };
     const Face faces[] = {{x, y, z}, {-x, z, y}, {y, z, x}, {-y, x, z}, {z, x, y}, {-z, y, x}};
-    Mesh mesh;
+    std::vector<Vec3> vertices;
     std::vector<std::uint32_t> indices;
     for (const Face& f : faces) {
         const Vec3 c = center + f.out;
-        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-        mesh.vertices.insert(mesh.vertices.end(),
-                             {c - f.u - f.v, c + f.u - f.v, c + f.u + f.v, c - f.u + f.v});
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        vertices.insert(vertices.end(),
+                        {c - f.u - f.v, c + f.u - f.v, c + f.u + f.v, c - f.u + f.v});
         indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    mesh.sub_meshes.push_back(std::move(indices));
-    mesh.colours.assign(mesh.vertices.size(), colour);
+    Mesh mesh;
+    mesh.set_colours(std::vector<Color>(vertices.size(), colour));
+    mesh.set_vertices(std::move(vertices));
+    mesh.set_sub_meshes({std::move(indices)});
     mesh.recalculate_bounds();
     mesh.recalculate_normals();
     return mesh;

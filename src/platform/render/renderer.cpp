@@ -161,25 +161,28 @@ Renderer::GpuMesh& Renderer::mesh_buffers(const std::shared_ptr<const Mesh>& mes
     gpu.last_frame = frame_;
     // The same address may hold a new mesh (the old one freed), or the mesh
     // was changed in place by its owner: upload again.
-    if (gpu.vao && gpu.source.lock() == mesh && gpu.vertex_count == mesh->vertices.size())
+    if (gpu.vao && gpu.source.lock() == mesh && gpu.vertex_count == mesh->vertices().size())
         return gpu;
     if (gpu.vao) release(gpu);
     gpu.last_frame = frame_;
     gpu.source = mesh;
-    gpu.vertex_count = mesh->vertices.size();
-    const bool coloured = mesh->colours.size() == mesh->vertices.size();
-    const bool with_normals = mesh->normals.size() == mesh->vertices.size();
+    gpu.vertex_count = mesh->vertices().size();
+    const std::vector<Vec3>& vertices = mesh->vertices();
+    const std::vector<Vec3>& normals = mesh->normals();
+    const std::vector<Color>& colours = mesh->colours();
+    const bool coloured = colours.size() == vertices.size();
+    const bool with_normals = normals.size() == vertices.size();
     std::vector<float> data;
-    data.reserve(mesh->vertices.size() * 10);
-    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
-        const Vec3& p = mesh->vertices[i];
-        const Vec3 n = with_normals ? mesh->normals[i] : Vec3{0, 1, 0};
-        const Color c = coloured ? mesh->colours[i] : Color{1, 1, 1, 1};
+    data.reserve(vertices.size() * 10);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const Vec3& p = vertices[i];
+        const Vec3 n = with_normals ? normals[i] : Vec3{0, 1, 0};
+        const Color c = coloured ? colours[i] : Color{1, 1, 1, 1};
         data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a});
     }
     std::vector<std::uint32_t> indices;
-    const auto count = static_cast<std::uint32_t>(mesh->vertices.size());
-    for (const auto& sub : mesh->sub_meshes) {
+    const auto count = static_cast<std::uint32_t>(vertices.size());
+    for (const auto& sub : mesh->sub_meshes()) {
         for (std::size_t i = 0; i + 2 < sub.size(); i += 3) {
             if (sub[i] >= count || sub[i + 1] >= count || sub[i + 2] >= count) continue;
             indices.insert(indices.end(), {sub[i], sub[i + 1], sub[i + 2]});
@@ -270,7 +273,7 @@ void Renderer::draw(const DrawList& list, int width, int height) {
     // Meshes have no cull-safe winding guarantee from their authors.
     glDisable(GL_CULL_FACE);
     for (const MeshDraw& draw : list.meshes) {
-        if (!draw.mesh || draw.mesh->vertices.empty()) continue;
+        if (!draw.mesh || draw.mesh->vertices().empty()) continue;
         GpuMesh& gpu = mesh_buffers(draw.mesh);
         if (gpu.index_count == 0) continue;
         glBindVertexArray(gpu.vao);

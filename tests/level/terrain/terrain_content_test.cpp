@@ -82,15 +82,15 @@ TEST(TerrainContent, AuthorSettingsAreReadAndShapeTheGroundWhenItStarts) {
     world.step(0.01f);
     ASSERT_TRUE(world.error_reports().empty());
     const Mesh& mesh = ground.get_component<MeshView>()->mesh();
-    ASSERT_EQ(mesh.vertices.size(), 101u * 101u);
-    ASSERT_EQ(mesh.colours.size(), mesh.vertices.size());
+    ASSERT_EQ(mesh.vertices().size(), 101u * 101u);
+    ASSERT_EQ(mesh.colours().size(), mesh.vertices().size());
     // The middle is pure noise; at x = 7 the near-edge curve caps it at nCurve(2) * power.
-    const Vec3& middle = mesh.vertices[50 * 101 + 50];
-    const Vec3& edge = mesh.vertices[50 * 101 + 7];
+    const Vec3& middle = mesh.vertices()[50 * 101 + 50];
+    const Vec3& edge = mesh.vertices()[50 * 101 + 7];
     EXPECT_GT(middle.y, 0);
     EXPECT_LE(edge.y, g->nCurve.evaluate(2) * 4 + 1e-6f);
     const float t = inverse_lerp(0, 4, middle.y);
-    EXPECT_FLOAT_EQ(mesh.colours[50 * 101 + 50].r, 0x20 / 255.0f + (1 - 0x20 / 255.0f) * t);
+    EXPECT_FLOAT_EQ(mesh.colours()[50 * 101 + 50].r, 0x20 / 255.0f + (1 - 0x20 / 255.0f) * t);
     // The collision surface is the new one.
     const auto height = ground.get_component<CollisionMesh>()->height_at(50, 50);
     ASSERT_TRUE(height.has_value());

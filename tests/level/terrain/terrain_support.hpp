@@ -31,7 +31,7 @@ struct Ground {
     const Mesh& mesh() const { return view->mesh(); }
     // The vertex at whole grid position (i, j) of a grid of `quads` quads.
     const Vec3& vertex(int quads, int i, int j) const {
-        return mesh().vertices.at(static_cast<std::size_t>(j * (quads + 1) + i));
+        return mesh().vertices().at(static_cast<std::size_t>(j * (quads + 1) + i));
     }
 };
 
@@ -72,7 +72,7 @@ inline Ground make_ground(World& world, const GroundOptions& options = GroundOpt
     ground.object = &world.create_object("Ground");
     Mesh mesh = make_grid_mesh({options.extent, options.extent}, options.quads, options.bands);
     if (options.initial_height) {
-        for (Vec3& v : mesh.vertices) v.y = options.initial_height(v);
+        for (Vec3& v : mesh.edit_vertices()) v.y = options.initial_height(v);
     }
     ground.asset = std::make_shared<const Mesh>(std::move(mesh));
     if (options.view) {

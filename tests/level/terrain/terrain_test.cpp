@@ -52,10 +52,10 @@ TEST_F(Terrain, PowerZeroFlattensEverythingAndColoursItAtZero) {
     world.step(0.01f);
     ASSERT_TRUE(world.error_reports().empty());
     const Mesh& mesh = ground.mesh();
-    ASSERT_EQ(mesh.colours.size(), mesh.vertices.size());
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        EXPECT_EQ(mesh.vertices[i].y, 0) << i;
-        expect_colour(mesh.colours[i], kRedToBlue.evaluate(0));
+    ASSERT_EQ(mesh.colours().size(), mesh.vertices().size());
+    for (std::size_t i = 0; i < mesh.vertices().size(); ++i) {
+        EXPECT_EQ(mesh.vertices()[i].y, 0) << i;
+        expect_colour(mesh.colours()[i], kRedToBlue.evaluate(0));
         EXPECT_EQ(ground.generator->heights[i], 0);
     }
 }
@@ -73,26 +73,26 @@ TEST_F(Terrain, WithoutTheBorderEveryVertexGetsItsNoiseHeight) {
     const Mesh& mesh = ground.mesh();
     ASSERT_EQ(g.vertices.size(), 21u * 21u);
     ASSERT_EQ(g.heights.size(), g.vertices.size());
-    ASSERT_EQ(mesh.colours.size(), g.vertices.size());
+    ASSERT_EQ(mesh.colours().size(), g.vertices.size());
     float top = -1;
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const Vec3& v = mesh.vertices[i];
+    for (std::size_t i = 0; i < mesh.vertices().size(); ++i) {
+        const Vec3& v = mesh.vertices()[i];
         SCOPED_TRACE(testing::Message() << "vertex " << v.x << "," << v.z);
         EXPECT_FLOAT_EQ(v.y, noise_height(g, v.x, v.z));  // edges included
         EXPECT_EQ(v, g.vertices[i]);
         const float t = inverse_lerp(0, g.power, v.y);
         EXPECT_FLOAT_EQ(g.heights[i], t);
-        expect_colour(mesh.colours[i], kRedToBlue.evaluate(t));
+        expect_colour(mesh.colours()[i], kRedToBlue.evaluate(t));
         top = std::max(top, v.y);
     }
     // Bounds and normals follow the new shape.
     EXPECT_EQ(mesh.bounds_max.y, top);
     Mesh fresh = mesh;
     fresh.recalculate_normals();
-    EXPECT_EQ(mesh.normals, fresh.normals);
-    EXPECT_NE(mesh.normals.front(), (Vec3{0, 1, 0}));
+    EXPECT_EQ(mesh.normals(), fresh.normals());
+    EXPECT_NE(mesh.normals().front(), (Vec3{0, 1, 0}));
     // The shared asset is untouched.
-    for (const Vec3& v : ground.asset->vertices) ASSERT_EQ(v.y, 5.0f);
+    for (const Vec3& v : ground.asset->vertices()) ASSERT_EQ(v.y, 5.0f);
 }
 
 // The edge zone. The curves are below 0 everywhere, so a cap always wins over
@@ -148,7 +148,7 @@ TEST_P(BorderZone, KeepsTheOuterBandAndCapsTheEdgeZone) {
     const std::size_t i = static_cast<std::size_t>(c.z * 101 + c.x);
     const float t = inverse_lerp(0, g.power, expected);
     EXPECT_FLOAT_EQ(g.heights[i], t);
-    expect_colour(ground.mesh().colours[i], kRedToBlue.evaluate(t));
+    expect_colour(ground.mesh().colours()[i], kRedToBlue.evaluate(t));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,12 +202,12 @@ TEST_F(Terrain, RunningAgainStartsFromTheCurrentShapeWithNewOffsets) {
     g.nCurve = Curve::constant(2);
     g.curve = Curve::constant(2);
     world.step(0.01f);
-    const std::vector<Vec3> first = ground.mesh().vertices;
+    const std::vector<Vec3> first = ground.mesh().vertices();
     const Vec2 first_offset = g.offset;
 
     g.call("StartMeshGeneration");
     ASSERT_NE(g.offset, first_offset);
-    const std::vector<Vec3>& second = ground.mesh().vertices;
+    const std::vector<Vec3>& second = ground.mesh().vertices();
     int changed = 0;
     for (std::size_t i = 0; i < second.size(); ++i) {
         const Vec3& v = second[i];
@@ -240,7 +240,7 @@ std::vector<Vec3> terrain_for_seed(std::uint64_t seed) {
     fixture.world().random().seed(seed);
     Ground ground = make_ground(fixture.world(), GroundOptions().grid(50, 25));
     fixture.world().step(0.01f);
-    return ground.mesh().vertices;
+    return ground.mesh().vertices();
 }
 
 TEST(TerrainSeeds, TheSameSeedGivesTheSameTerrainAndAnotherSeedAnother) {
@@ -272,7 +272,7 @@ TEST_F(Terrain, TheSharedAssetAndOtherGroundsAreLeftAlone) {
     MeshView& other_view = other.add_component<MeshView>();
     other_view.set_mesh(first.asset);
     world.step(0.01f);
-    for (const Vec3& v : first.asset->vertices) EXPECT_EQ(v.y, 0);
+    for (const Vec3& v : first.asset->vertices()) EXPECT_EQ(v.y, 0);
     EXPECT_EQ(&other_view.mesh(), first.asset.get());
     EXPECT_NE(&first.mesh(), first.asset.get());
 }
@@ -286,10 +286,10 @@ TEST_F(Terrain, WithoutACollisionMeshTheShapeIsWrittenButNotTheColours) {
     EXPECT_EQ(report.step, "start");
     EXPECT_NE(report.reason.find("no CollisionMesh"), std::string::npos) << report.reason;
     const Mesh& mesh = ground.mesh();
-    EXPECT_EQ(mesh.vertices, ground.generator->vertices);
-    EXPECT_FLOAT_EQ(mesh.vertices[7].y,
-                    noise_height(*ground.generator, mesh.vertices[7].x, mesh.vertices[7].z));
-    EXPECT_TRUE(mesh.colours.empty());
+    EXPECT_EQ(mesh.vertices(), ground.generator->vertices);
+    EXPECT_FLOAT_EQ(mesh.vertices()[7].y,
+                    noise_height(*ground.generator, mesh.vertices()[7].x, mesh.vertices()[7].z));
+    EXPECT_TRUE(mesh.colours().empty());
 }
 
 // A triangle naming a vertex that does not exist: the step ends with the new
@@ -298,22 +298,24 @@ TEST_F(Terrain, WithoutACollisionMeshTheShapeIsWrittenButNotTheColours) {
 TEST_F(Terrain, ABrokenIndexListKeepsTheEarlierNormalsAndColours) {
     Ground ground = make_ground(world, GroundOptions().grid(10, 5));
     Mesh broken = *ground.asset;
-    broken.colours.assign(broken.vertices.size(), Color{0.25f, 0.5f, 0.75f, 1});
-    broken.normals.assign(broken.vertices.size(), Vec3{0, 0, 1});
-    broken.sub_meshes[0].insert(broken.sub_meshes[0].end(), {0, 1, 99});
+    broken.set_colours(std::vector<Color>(broken.vertices().size(), Color{0.25f, 0.5f, 0.75f, 1}));
+    broken.set_normals(std::vector<Vec3>(broken.vertices().size(), Vec3{0, 0, 1}));
+    std::vector<Mesh::IndexList> lists = broken.sub_meshes();
+    lists[0].insert(lists[0].end(), {0, 1, 99});
+    broken.set_sub_meshes(lists);
     ground.view->set_mesh(std::make_shared<const Mesh>(broken));
     world.step(0.01f);
     ASSERT_EQ(world.error_reports().size(), 1u);
     EXPECT_NE(world.error_reports()[0].reason.find("names vertex 99"), std::string::npos)
         << world.error_reports()[0].reason;
     const Mesh& mesh = ground.mesh();
-    EXPECT_EQ(mesh.vertices, ground.generator->vertices);
-    EXPECT_NE(mesh.vertices, broken.vertices);
-    EXPECT_EQ(mesh.normals, broken.normals);
-    EXPECT_EQ(mesh.colours, broken.colours);
-    EXPECT_EQ(mesh.sub_meshes, broken.sub_meshes);
-    float highest = mesh.vertices[0].y;
-    for (const Vec3& v : mesh.vertices) highest = std::max(highest, v.y);
+    EXPECT_EQ(mesh.vertices(), ground.generator->vertices);
+    EXPECT_NE(mesh.vertices(), broken.vertices());
+    EXPECT_EQ(mesh.normals(), broken.normals());
+    EXPECT_EQ(mesh.colours(), broken.colours());
+    EXPECT_EQ(mesh.sub_meshes(), broken.sub_meshes());
+    float highest = mesh.vertices()[0].y;
+    for (const Vec3& v : mesh.vertices()) highest = std::max(highest, v.y);
     EXPECT_FLOAT_EQ(mesh.bounds_max.y, highest);
     EXPECT_FALSE(ground.collision->has_mesh());
 }
@@ -350,8 +352,8 @@ protected:
     static int row(const Vec3& v) { return static_cast<int>(v.z); }
     // Only colours change: positions, normals and the collision mesh stay.
     static void expect_shape_untouched(const Ground& ground) {
-        EXPECT_EQ(ground.mesh().vertices, ground.asset->vertices);
-        EXPECT_EQ(ground.mesh().normals, ground.asset->normals);
+        EXPECT_EQ(ground.mesh().vertices(), ground.asset->vertices());
+        EXPECT_EQ(ground.mesh().normals(), ground.asset->normals());
         EXPECT_EQ(ground.mesh().bounds_max, ground.asset->bounds_max);
         EXPECT_FALSE(ground.collision->has_mesh());
     }
@@ -365,13 +367,13 @@ TEST_F(SubMeshColouring, ASubMeshAtOrBelowZeroGetsPowerZeroAndTheColourAtZero) {
     const MeshTerrainGenerator& g = *ground.generator;
     EXPECT_EQ(g.power, 0);
     const Mesh& mesh = ground.mesh();
-    ASSERT_EQ(mesh.colours.size(), 25u);
+    ASSERT_EQ(mesh.colours().size(), 25u);
     for (std::size_t i = 0; i < 25; ++i) {
         SCOPED_TRACE(i);
-        if (row(mesh.vertices[i]) <= 2) {
-            expect_colour(mesh.colours[i], kRedToBlue.evaluate(0));
+        if (row(mesh.vertices()[i]) <= 2) {
+            expect_colour(mesh.colours()[i], kRedToBlue.evaluate(0));
         } else {
-            expect_colour(mesh.colours[i], {0, 0, 0, 0});
+            expect_colour(mesh.colours()[i], {0, 0, 0, 0});
         }
         EXPECT_EQ(g.heights[i], 0);
     }
@@ -398,17 +400,17 @@ TEST_F(SubMeshColouring, ColoursBySubMeshHeightOrByNoiseAndDrawsOffsetsEitherWay
         EXPECT_FLOAT_EQ(g.power, stepped_height({4, 0, 4}));  // the top of band 1
         const Mesh& mesh = ground.mesh();
         for (std::size_t i = 0; i < 25; ++i) {
-            const Vec3& v = mesh.vertices[i];
+            const Vec3& v = mesh.vertices()[i];
             SCOPED_TRACE(i);
             if (row(v) < 2) {
-                expect_colour(mesh.colours[i], {0, 0, 0, 0});
+                expect_colour(mesh.colours()[i], {0, 0, 0, 0});
                 EXPECT_EQ(g.heights[i], 0);
                 continue;
             }
             const float value = random_colour ? noise_height(g, v.x, v.z) : v.y;
             const float t = inverse_lerp(0, g.power, value);
             EXPECT_FLOAT_EQ(g.heights[i], t);
-            expect_colour(mesh.colours[i], kRedToBlue.evaluate(t));
+            expect_colour(mesh.colours()[i], kRedToBlue.evaluate(t));
         }
         expect_shape_untouched(ground);
     }
@@ -434,7 +436,7 @@ TEST_F(SubMeshColouring, ASubMeshNumberBeyondTheListEndsTheStepAfterTheDraws) {
         EXPECT_EQ(g.vertices.size(), 25u);
         EXPECT_EQ(g.heights, std::vector<float>(25, 0.0f));
         EXPECT_EQ(g.power, 3);  // not yet replaced
-        EXPECT_TRUE(ground.mesh().colours.empty());
+        EXPECT_TRUE(ground.mesh().colours().empty());
         EXPECT_EQ(&ground.mesh(), ground.asset.get());
     }
 }

@@ -75,7 +75,7 @@ TEST_F(MotorTest, TriggersAndBodiesDoNotBlock) {
 TEST_F(MotorTest, CharactersStandOnTheGround) {
     Object& ground = world.create_object("ground");
     auto mesh = std::make_shared<Mesh>(make_grid_mesh({20, 20}, 4, 1));
-    for (auto& v : mesh->vertices) v.y = v.x * 0.1f;  // a slope rising to the east
+    for (auto& v : mesh->edit_vertices()) v.y = v.x * 0.1f;  // a slope rising to the east
     ground.set_position({-10, 0, -10});
     ground.add_component<CollisionMesh>().set_mesh(mesh);
     Object& w = walker({0, 5, 0});

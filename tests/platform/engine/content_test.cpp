@@ -68,10 +68,33 @@ class Marker : public Component {
     GB_COMPONENT(Marker)
 };
 
+std::vector<std::string> g_updates;
+
+// Logs its every-frame hook.
+class Ticker : public Component {
+    GB_COMPONENT(Ticker)
+public:
+    std::string label;
+    void update() override { g_updates.push_back(label); }
+};
+
+// Places a template in its every-frame hook.
+class HookPlacer : public Component {
+    GB_COMPONENT(HookPlacer)
+public:
+    std::string path;
+    void update() override {
+        g_updates.push_back("place");
+        world().place(path);
+    }
+};
+
 ComponentRegistry registry() {
     ComponentRegistry r;
     r.add<Settings>();
     r.add<Marker>();
+    r.add<Ticker>();
+    r.add<HookPlacer>();
     return r;
 }
 
@@ -204,6 +227,34 @@ TEST_P(BrokenFiles, FailWithFileObjectAndField) {
     World& world = fixture.world();
     EXPECT_THROW(world.place("Broken/Thing"), StepError);
     EXPECT_EQ(world.object_count(), 0u);
+}
+
+// A template that fails while its tree is built drops what it made at once;
+// placed from a hook, that leaves the rest of the frame's hooks as they were:
+// each runs once, in order, also after entries cleared earlier in the walk.
+TEST_F(ContentTest, ATemplateFailingInAHookLeavesTheOtherHooksOfTheFrameInOrder) {
+    // The template it names is read only while the tree is built.
+    fixture.write_template_text("Broken/Inner", "{ \"name\": ");
+    fixture.write_template("Broken/Outer",
+                           {{"name", "Outer"},
+                            {"children", {{{"name", "Kid"}}}},
+                            {"components", {{{"type", "Settings"}, {"prefab", "Broken/Inner"}}}}});
+    EXPECT_THROW(world.place("Broken/Outer"), StepError);
+    ASSERT_EQ(world.object_count(), 0u);
+
+    g_updates.clear();
+    world.create_object("idle1").add_component<Marker>();  // no every-frame hook
+    world.create_object("idle2").add_component<Marker>();
+    world.create_object("placer").add_component<HookPlacer>().path = "Broken/Outer";
+    for (const char* label : {"a", "b", "c"})
+        world.create_object(label).add_component<Ticker>().label = label;
+    world.step(0.01f);
+    world.step(0.01f);
+    EXPECT_EQ(g_updates, (std::vector<std::string>{"place", "a", "b", "c", "place", "a", "b", "c"}));
+    ASSERT_EQ(world.error_reports().size(), 2u);
+    EXPECT_NE(world.error_reports()[0].reason.find("Broken/Inner"), std::string::npos)
+        << world.error_reports()[0].reason;
+    EXPECT_EQ(world.object_count(), 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstdint>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/pool.hpp"
 
@@ -34,6 +37,32 @@ TEST(Pool, FreedBlocksAreReusedAndNeighboursSitSideBySide) {
     auto big = make_pooled<Large>();
     big->bytes[3999] = 1;
     EXPECT_EQ(big->bytes[3999], 1);
+}
+
+// Two types of the same size made in turn, as an object's two components
+// are: each type's blocks still follow one another.
+struct Other {
+    std::array<char, 40> bytes{};
+};
+
+TEST(Pool, EachTypeHasItsOwnBlocksInTurn) {
+    if (!detail::kPooled) GTEST_SKIP() << "built with AddressSanitizer: no pools";
+    std::vector<std::shared_ptr<Small>> smalls;
+    std::vector<std::shared_ptr<Other>> others;
+    for (int i = 0; i < 20; ++i) {
+        smalls.push_back(make_pooled<Small>());
+        others.push_back(make_pooled<Other>());
+    }
+    const auto address = [](const auto& p) { return reinterpret_cast<std::uintptr_t>(p.get()); };
+    int in_turn = 0;
+    for (std::size_t i = 1; i < smalls.size(); ++i) {
+        const auto step = address(smalls[i]) - address(smalls[i - 1]);
+        in_turn += step == address(others[i]) - address(others[i - 1]) && step < 128 ? 1 : 0;
+        EXPECT_NE(address(smalls[i]), address(others[i]));
+    }
+    // A block holds the 40 bytes and the counts (64 bytes): blocks of the two
+    // types taking turns would be 128 apart.
+    EXPECT_GE(in_turn, 17) << "all but where a new slab starts";
 }
 
 TEST(Pool, ABlockMayOutliveTheThreadThatMadeIt) {

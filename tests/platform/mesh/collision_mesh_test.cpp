@@ -28,7 +28,7 @@ float plane_y(float x, float z) {
 
 std::shared_ptr<const Mesh> plane_mesh() {
     Mesh mesh = make_grid_mesh({8, 8}, 8);
-    for (Vec3& v : mesh.vertices) v.y = plane_y(v.x, v.z);
+    for (Vec3& v : mesh.edit_vertices()) v.y = plane_y(v.x, v.z);
     mesh.recalculate_bounds();
     return std::make_shared<const Mesh>(std::move(mesh));
 }
@@ -138,12 +138,15 @@ TEST(CollisionMeshLayers, HeightIsTheTopSurfaceAndRaysStopAtTheFirst) {
     CollisionMesh& collision =
         fixture.world().create_object("Stack").add_component<CollisionMesh>();
     Mesh mesh = make_grid_mesh({4, 4}, 4);
-    const std::size_t n = mesh.vertices.size();
+    const std::size_t n = mesh.vertices().size();
     // A second sheet at y = 2 over the same area, as another sub-mesh.
-    for (std::size_t i = 0; i < n; ++i) mesh.vertices.push_back(mesh.vertices[i] + Vec3{0, 2, 0});
-    std::vector<std::uint32_t> upper = mesh.sub_meshes[0];
+    std::vector<Vec3>& vertices = mesh.edit_vertices();
+    for (std::size_t i = 0; i < n; ++i) vertices.push_back(vertices[i] + Vec3{0, 2, 0});
+    std::vector<std::uint32_t> upper = mesh.sub_meshes()[0];
     for (auto& index : upper) index += static_cast<std::uint32_t>(n);
-    mesh.sub_meshes.push_back(upper);
+    std::vector<Mesh::IndexList> lists = mesh.sub_meshes();
+    lists.push_back(upper);
+    mesh.set_sub_meshes(lists);
     collision.set_mesh(std::make_shared<const Mesh>(std::move(mesh)));
 
     ASSERT_TRUE(collision.height_at(1.5f, 2.5f).has_value());
@@ -168,11 +171,11 @@ TEST(CollisionMeshLayers, GridVerticesAndEdgesAreNotLostBetweenTriangles) {
     CollisionMesh& collision =
         fixture.world().create_object("Floor").add_component<CollisionMesh>();
     Mesh mesh = make_grid_mesh({256, 256}, 256);
-    for (Vec3& v : mesh.vertices) v.y = std::sin(v.x * 0.1f) + std::cos(v.z * 0.07f);
+    for (Vec3& v : mesh.edit_vertices()) v.y = std::sin(v.x * 0.1f) + std::cos(v.z * 0.07f);
     const auto shared = std::make_shared<const Mesh>(std::move(mesh));
     collision.set_mesh(shared);
-    for (std::size_t i = 0; i < shared->vertices.size(); i += 37) {
-        const Vec3& v = shared->vertices[i];
+    for (std::size_t i = 0; i < shared->vertices().size(); i += 37) {
+        const Vec3& v = shared->vertices()[i];
         const auto height = collision.height_at(v.x, v.z);
         ASSERT_TRUE(height.has_value()) << v.x << "," << v.z;
         EXPECT_NEAR(*height, v.y, 1e-4f) << v.x << "," << v.z;
@@ -185,10 +188,10 @@ TEST(CollisionMeshLayers, GridVerticesAndEdgesAreNotLostBetweenTriangles) {
 // The nearest crossing by looking at every triangle.
 std::optional<float> nearest_by_every_triangle(const Mesh& mesh, const Vec3& o, const Vec3& d) {
     std::optional<float> best;
-    for (const auto& indices : mesh.sub_meshes) {
+    for (const auto& indices : mesh.sub_meshes()) {
         for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
-            const Vec3 &a = mesh.vertices[indices[k]], &b = mesh.vertices[indices[k + 1]],
-                       &c = mesh.vertices[indices[k + 2]];
+            const Vec3 &a = mesh.vertices()[indices[k]], &b = mesh.vertices()[indices[k + 1]],
+                       &c = mesh.vertices()[indices[k + 2]];
             const Vec3 e1 = b - a, e2 = c - a, p = cross(d, e2);
             const float det = dot(e1, p);
             if (std::fabs(det) < 1e-9f) continue;
@@ -209,7 +212,7 @@ TEST(CollisionMeshLayers, SlantedRaysAgreeWithACheckOfEveryTriangle) {
     CollisionMesh& collision =
         fixture.world().create_object("Hills").add_component<CollisionMesh>();
     Mesh mesh = make_grid_mesh({40, 30}, 24);
-    for (Vec3& v : mesh.vertices) v.y = 3 * std::sin(v.x * 0.3f) * std::cos(v.z * 0.2f);
+    for (Vec3& v : mesh.edit_vertices()) v.y = 3 * std::sin(v.x * 0.3f) * std::cos(v.z * 0.2f);
     const auto shared = std::make_shared<const Mesh>(std::move(mesh));
     collision.set_mesh(shared);
     ASSERT_GT(collision.buckets_x() * collision.buckets_z(), 100);
@@ -244,9 +247,9 @@ TEST(CollisionMeshLayers, ABrokenMeshEndsTheStepAndKeepsThePreviousOne) {
         fixture.world().create_object("Floor").add_component<CollisionMesh>();
     collision.set_mesh(std::make_shared<const Mesh>(make_grid_mesh({2, 2}, 1)));
     Mesh broken = make_grid_mesh({2, 2}, 1);
-    broken.sub_meshes[0].push_back(99);
-    broken.sub_meshes[0].push_back(0);
-    broken.sub_meshes[0].push_back(1);
+    std::vector<Mesh::IndexList> lists = broken.sub_meshes();
+    lists[0].insert(lists[0].end(), {99, 0, 1});
+    broken.set_sub_meshes(lists);
     EXPECT_THROW(collision.set_mesh(std::make_shared<const Mesh>(broken)), StepError);
     ASSERT_TRUE(collision.height_at(1, 1).has_value());
     EXPECT_FLOAT_EQ(*collision.height_at(1, 1), 0);

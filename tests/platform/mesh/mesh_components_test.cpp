@@ -36,30 +36,30 @@ TEST_F(MeshComponents, OwnMeshCopiesASharedMeshOnceAndLeavesTheOriginal) {
 
     Mesh& own = a.own_mesh();
     EXPECT_NE(&own, asset.get());
-    own.vertices[0].y = 7;
+    own.edit_vertices()[0].y = 7;
     EXPECT_EQ(&a.own_mesh(), &own);  // already its own: no second copy
-    EXPECT_EQ(a.mesh().vertices[0].y, 7);
-    EXPECT_EQ(asset->vertices[0].y, 0);
+    EXPECT_EQ(a.mesh().vertices()[0].y, 7);
+    EXPECT_EQ(asset->vertices()[0].y, 0);
     EXPECT_EQ(&b.mesh(), asset.get());
 }
 
 TEST_F(MeshComponents, AMeshHandedOutNeverChangesAfterwards) {
     MeshView& view = world.create_object("A").add_component<MeshView>();
     view.set_mesh(std::make_shared<const Mesh>(make_grid_mesh({1, 1}, 1)));
-    view.own_mesh().vertices[0].y = 1;
+    view.own_mesh().edit_vertices()[0].y = 1;
     const std::shared_ptr<const Mesh> handed = view.shared_mesh();
-    view.own_mesh().vertices[0].y = 2;
-    EXPECT_EQ(handed->vertices[0].y, 1);
-    EXPECT_EQ(view.mesh().vertices[0].y, 2);
+    view.own_mesh().edit_vertices()[0].y = 2;
+    EXPECT_EQ(handed->vertices()[0].y, 1);
+    EXPECT_EQ(view.mesh().vertices()[0].y, 2);
 }
 
 TEST_F(MeshComponents, WithoutAMeshTheViewIsEmptyAndOwnMeshStartsEmpty) {
     MeshView& view = world.create_object("A").add_component<MeshView>();
     EXPECT_FALSE(view.has_mesh());
-    EXPECT_TRUE(view.mesh().vertices.empty());
+    EXPECT_TRUE(view.mesh().vertices().empty());
     EXPECT_EQ(view.shared_mesh(), nullptr);
-    view.own_mesh().vertices.push_back({1, 2, 3});
-    EXPECT_EQ(view.mesh().vertices.size(), 1u);
+    view.own_mesh().edit_vertices().push_back({1, 2, 3});
+    EXPECT_EQ(view.mesh().vertices().size(), 1u);
 }
 
 TEST_F(MeshComponents, ContentBuildsGridsAndBoxes) {
@@ -85,8 +85,8 @@ TEST_F(MeshComponents, ContentBuildsGridsAndBoxes) {
     EXPECT_EQ(ground.get_components<MeshView>().size(), 1u);  // the listed one is used
     EXPECT_FLOAT_EQ(view->colour.g, 160.0f / 255.0f);
     const Mesh& grid = view->mesh();
-    EXPECT_EQ(grid.vertices.size(), 21u * 21u);
-    EXPECT_EQ(grid.sub_meshes.size(), 2u);
+    EXPECT_EQ(grid.vertices().size(), 21u * 21u);
+    EXPECT_EQ(grid.sub_meshes().size(), 2u);
     EXPECT_EQ(grid.bounds_max, (Vec3{100, 0, 60}));
 
     Object* wall = ground.find_child("Wall");
@@ -95,7 +95,7 @@ TEST_F(MeshComponents, ContentBuildsGridsAndBoxes) {
     ASSERT_NE(box_view, nullptr);
     EXPECT_EQ(box_view->mesh().bounds_min, (Vec3{-1, 0, -0.25f}));
     EXPECT_EQ(box_view->mesh().bounds_max, (Vec3{1, 3, 0.25f}));
-    EXPECT_EQ(box_view->mesh().colours.front(), (Color{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(box_view->mesh().colours().front(), (Color{0.5f, 0.5f, 0.5f, 1}));
 
     // The collision meshes take the drawn meshes when they start.
     EXPECT_FALSE(ground.get_component<CollisionMesh>()->has_mesh());
@@ -138,7 +138,7 @@ TEST_F(MeshComponents, GridMeshAddsAViewWhenTheObjectHasNone) {
     (void)grid;
     auto* view = object.get_component<MeshView>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->mesh().vertices.size(), 11u * 11u);
+    EXPECT_EQ(view->mesh().vertices().size(), 11u * 11u);
     EXPECT_EQ(view->mesh().bounds_max, (Vec3{10, 0, 10}));
 }
 

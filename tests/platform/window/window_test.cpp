@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "platform/engine/world.hpp"
 #include "platform/ui/ui.hpp"
 #include "test_support.hpp"
+#include "wave_file.hpp"
 #include "../render/xvfb_display.hpp"
 
 #pragma GCC diagnostic push
@@ -112,34 +115,41 @@ private:
     pid_t pid_ = -1;
 };
 
-// The centre of a shown control, as the canvas lays it out on a screen of
-// the window's size, after `press` (controls pressed first, in order).
-struct Point {
-    int x = -1, y = -1;
-};
-Point centre_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control) {
+// Where a shown control stands, as the canvas lays it out on a screen of
+// the window's size, after `press` (controls pressed first, in order); no
+// value when it is not shown.
+std::optional<Rect> rect_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control,
+                            float width = kWidth, float height = kHeight) {
     app::Session session(app::content_root(""), std::make_unique<MemoryStore>(), 1);
     World& world = session.world();
-    if (!world.load_scene_now(scene)) return {};
+    if (!world.load_scene_now(scene)) return std::nullopt;
     Ui& ui = world.service<Ui>();
-    ui.set_screen_size({kWidth, kHeight});
-    const auto tap = [&](const std::string& name) {
+    ui.set_screen_size({width, height});
+    const auto frames = [&] {
+        for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
+    };
+    frames();
+    for (const std::string& name : press) {
         Object* c = ui.control_named(name);
-        if (!c) return false;
+        if (!c) return std::nullopt;
         const Rect r = c->get_component<RectTransform>()->screen_rect();
         ui.pointer_down(0, {r.x + r.width / 2, r.y + r.height / 2});
         ui.pointer_up(0, {r.x + r.width / 2, r.y + r.height / 2});
-        return true;
-    };
-    for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
-    for (const std::string& name : press) {
-        if (!tap(name)) return {};
-        for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
+        frames();
     }
     Object* c = ui.control_named(control);
-    if (!c) return {};
-    const Rect r = c->get_component<RectTransform>()->screen_rect();
-    return {static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)};
+    if (!c) return std::nullopt;
+    return c->get_component<RectTransform>()->screen_rect();
+}
+
+struct Point {
+    int x = -1, y = -1;
+};
+Point centre_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control,
+                float width = kWidth, float height = kHeight) {
+    const auto r = rect_of(scene, press, control, width, height);
+    if (!r) return {};
+    return {static_cast<int>(r->x + r->width / 2), static_cast<int>(r->y + r->height / 2)};
 }
 
 // The id of the game's window once it is shown.
@@ -211,6 +221,31 @@ TEST_F(WindowByHand, ClicksAtTheMainMenuButtonsOpenTheLevelPanelAndThenWorld1) {
     EXPECT_EQ(said.find("button: "), play_pressed) << said;
 }
 
+TEST_F(WindowByHand, F11TogglesFullScreenAndTheScreensFollowAResize) {
+    Program game(base() + " --frames 6000", dir_.path() / "out.txt");
+    ASSERT_TRUE(game.wait_for("frame rate: 30 frames per second")) << game.said();
+    const std::string window = game_window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(game.wait_for("window 640x360\n"));
+    // Full screen takes the whole virtual screen (1280x720), and gives it back.
+    ASSERT_TRUE(xdotool("mousemove --window " + window + " 5 5 key F11"));
+    ASSERT_TRUE(game.wait_for("window 1280x720, full screen\n")) << game.said();
+    const auto full = game.said().find("window 1280x720, full screen\n");
+    ASSERT_TRUE(xdotool("key F11"));
+    ASSERT_TRUE(game.wait_for("window 640x360\n", full)) << game.said();
+
+    // A resized window lays the menu out again: a click at the new centre of Play presses it.
+    ASSERT_TRUE(xdotool("windowsize " + window + " 800 450"));
+    ASSERT_TRUE(game.wait_for("window 800x450\n")) << game.said();
+    const Point play = centre_of("MainMenu", {}, "PlayButton", 800, 450);
+    const Point before = centre_of("MainMenu", {}, "PlayButton");
+    ASSERT_GE(play.x, 0);
+    ASSERT_NE(play.y, before.y) << "the layout moved with the size";
+    ASSERT_TRUE(xdotool("mousemove --window " + window + " " + std::to_string(play.x) + " " + std::to_string(play.y) +
+                        " click 1"));
+    ASSERT_TRUE(game.wait_for("button: PlayButton pressed")) << game.said();
+}
+
 TEST_F(WindowByHand, EscInALevelReachesTheHeroAndTheEscapeMenu) {
     Program game(base() + " --level Level1.1 --frames 6000", dir_.path() / "out.txt");
     // The hero hides the cursor as it starts.
@@ -240,6 +275,45 @@ TEST_F(WindowByHand, FpsOverridesTheGamesRate) {
     EXPECT_EQ(said.find("the game's"), std::string::npos) << said;
     // The game's settings were still set: the loop did not follow them.
     EXPECT_NE(said.find("display: target frame rate 30"), std::string::npos) << said;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb pixel(const unsigned char* rgb, int width, float x, float y) {
+    const unsigned char* p = rgb + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(WindowByHand, TheMainMenuButtonsAreDrawnWhereTheCanvasPutsThem) {
+    const std::string shot = (dir_.path() / "menu.png").string();
+    bool ok = false;
+    const std::string said = run(std::string(GRIDBLADE_PROGRAM) + " " + base() + " --screenshot " + shot + " --frames 5 2>&1", &ok);
+    ASSERT_TRUE(ok) << said;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* rgb = stbi_load(shot.c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    for (const char* name : {"PlayButton", "SettingsButton", "LinksButton", "QuitButton"}) {
+        const auto r = rect_of("MainMenu", {}, name);
+        ASSERT_TRUE(r) << name;
+        // The button's blue face left of its label, the dark panel just above it.
+        const Rgb face = pixel(rgb, w, r->x + r->width * 0.12f, r->y + r->height / 2);
+        EXPECT_GT(face.b, 110) << name;
+        EXPECT_GT(face.b, face.r + 40) << name;
+        const Rgb above = pixel(rgb, w, r->x + r->width / 2, r->y - 4);
+        EXPECT_LT(std::max({above.r, above.g, above.b}), 90) << name;
+        // Its label: light glyph pixels in the middle of the face.
+        int light = 0;
+        for (int y = static_cast<int>(r->y + r->height * 0.25f); y < r->y + r->height * 0.75f; ++y)
+            for (int x = static_cast<int>(r->x + r->width * 0.3f); x < r->x + r->width * 0.7f; ++x) {
+                const Rgb p = pixel(rgb, w, static_cast<float>(x), static_cast<float>(y));
+                light += p.r > 200 && p.g > 200 && p.b > 200;
+            }
+        EXPECT_GT(light, 10) << name;
+    }
+    stbi_image_free(rgb);
 }
 
 // Yellow pixels (the lock pictures) inside a control's rectangle.
@@ -290,6 +364,27 @@ TEST_F(WindowByHand, TheAutopilotAtTheKeyboardWinsLevel1Point1FromTheMainMenuAnd
     EXPECT_GT(yellow_pixels(rgb, w, level3, 15), 80) << "a lock on level 3";
     EXPECT_LT(yellow_pixels(rgb, w, level2, 15), 5) << "no lock on level 2";
     stbi_image_free(rgb);
+}
+
+TEST_F(WindowByHand, ALevelPlayedInTheWindowIsHeard) {
+    // OpenAL Soft writes what the window plays to a file; real time, so the battle is reached.
+    const std::string wav = (dir_.path() / "out.wav").string();
+    const std::string conf = (dir_.path() / "alsoft.conf").string();
+    std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wav << "\n";
+    bool ok = false;
+    const std::string said = run("env -u ALSOFT_DRIVERS ALSOFT_CONF=" + conf + " " + std::string(GRIDBLADE_PROGRAM) + " " +
+                                     base() + " --level Level1.1 --autopilot --frames 270 2>&1",
+                                 &ok);
+    ASSERT_TRUE(ok) << said;
+    EXPECT_EQ(said.find("no audio device"), std::string::npos) << said;
+    const auto sting = said.find("sound: battle_sting");
+    ASSERT_NE(sting, std::string::npos) << "the battle began within the run\n" << said;
+    const test::Wave wave = test::read_wave(wav);
+    ASSERT_GT(wave.rate, 0) << "no wave file written";
+    const double seconds = static_cast<double>(wave.samples.size()) / wave.rate;
+    EXPECT_GT(seconds, 5) << "the file covers the run";
+    // Music and the fight: sound all through the last seconds, not silence.
+    EXPECT_GT(wave.rms(seconds - 3, seconds), 0.01f);
 }
 
 TEST_F(WindowByHand, TheAutopilotThatRunsOutOfFramesFails) {
