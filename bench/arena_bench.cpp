@@ -54,6 +54,19 @@ BENCHMARK(BM_FrameWithEveryArenaFighting)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
 
+// The same, for a fixed number of frames: always the same frames of the
+// fight, so that instruction counts (valgrind --tool=callgrind) of two
+// builds compare exactly, where times on a loaded machine do not.
+void BM_FixedFramesWithEveryArenaFighting(benchmark::State& state) {
+    BM_FrameWithEveryArenaFighting(state);
+}
+BENCHMARK(BM_FixedFramesWithEveryArenaFighting)
+    ->ArgName("enemies")
+    ->Arg(50)
+    ->Arg(1000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
 // One frame of the hero fighting 20 enemies: it walks and strikes through the
 // virtual input while they close in and strike back.
 void BM_FrameWithTheHeroFightingTwentyEnemies(benchmark::State& state) {

@@ -146,8 +146,15 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         if (!open_address_with_system(address, problem)) out << "cannot open " << address << ": " << problem << "\n";
     });
     // The screen layer sees the window's pixels from the first frame on.
+    // Said when it changes (a resize, full screen), so a run shows what the screens were laid out for.
+    int screen_width = 0, screen_height = 0;
     const auto size_screen = [&] {
-        ui.set_screen_size({static_cast<float>(win->framebuffer_width()), static_cast<float>(win->framebuffer_height())});
+        const int w = win->framebuffer_width(), h = win->framebuffer_height();
+        if (w == screen_width && h == screen_height) return;
+        screen_width = w;
+        screen_height = h;
+        ui.set_screen_size({static_cast<float>(w), static_cast<float>(h)});
+        out << "window " << w << "x" << h << (win->fullscreen() ? ", full screen" : "") << "\n";
     };
     size_screen();
 

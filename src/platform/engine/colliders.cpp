@@ -41,26 +41,63 @@ bool OrientedBox::contains(const Vec3& p) const {
            std::abs(dot(d, axes[2])) <= half.z;
 }
 
+namespace {
+
+// Whether the other box's centre lies well inside a box with these axes
+// and half sizes, given the centres' offset along each axis (`along`) and
+// each axis's squared length (`self`). Then no axis can separate the two:
+// along any axis the offset is below 0.94 of this box's own reach, a margin
+// far beyond rounding for boxes this regular (axes unit and square to
+// within 1e-5, sides within a factor of 200). Not finite values fail here.
+bool centre_deep_inside(const std::array<Vec3, 3>& axes, const float half[3],
+                        const float along[3], const float self[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::abs(along[i]) <= 0.9f * half[i])) return false;
+    }
+    const float lo = std::min({half[0], half[1], half[2]});
+    const float hi = std::max({half[0], half[1], half[2]});
+    if (!(lo > 0) || !(hi <= 200 * lo)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::abs(self[i] - 1) <= 2e-5f)) return false;
+    }
+    return std::abs(dot(axes[0], axes[1])) <= 1e-5f && std::abs(dot(axes[0], axes[2])) <= 1e-5f &&
+           std::abs(dot(axes[1], axes[2])) <= 1e-5f;
+}
+
+}  // namespace
+
 bool overlaps(const OrientedBox& a, const OrientedBox& b) {
-    // Separating axis test: the 3 + 3 face axes and the 9 edge cross products.
+    // Separating axis test: the 3 + 3 face axes and the 9 edge cross
+    // products; the answer does not depend on the order they are tried in.
     const float ha[3] = {a.half.x, a.half.y, a.half.z};
     const float hb[3] = {b.half.x, b.half.y, b.half.z};
     const Vec3 t = b.center - a.center;
-    auto separated = [&](const Vec3& axis) {
-        if (dot(axis, axis) < 1e-10f) return false;  // parallel edges give no axis
+    auto separated = [&](const Vec3& axis, float& along, float& self) {
+        self = dot(axis, axis);
+        along = 0;
+        if (self < 1e-10f) return false;  // parallel edges give no axis
         float ra = 0, rb = 0;
         for (int i = 0; i < 3; ++i) {
             ra += ha[i] * std::abs(dot(a.axes[i], axis));
             rb += hb[i] * std::abs(dot(b.axes[i], axis));
         }
-        return std::abs(dot(t, axis)) > ra + rb;
+        along = dot(t, axis);
+        return std::abs(along) > ra + rb;
     };
+    float along_a[3], self_a[3], along_b[3], self_b[3];
     for (int i = 0; i < 3; ++i) {
-        if (separated(a.axes[i]) || separated(b.axes[i])) return false;
+        if (separated(a.axes[i], along_a[i], self_a[i])) return false;
     }
+    // One centre deep inside the other box: the edge axes need not be tried.
+    if (centre_deep_inside(a.axes, ha, along_a, self_a)) return true;
+    for (int i = 0; i < 3; ++i) {
+        if (separated(b.axes[i], along_b[i], self_b[i])) return false;
+    }
+    if (centre_deep_inside(b.axes, hb, along_b, self_b)) return true;
+    float along = 0, self = 0;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (separated(cross(a.axes[i], b.axes[j]))) return false;
+            if (separated(cross(a.axes[i], b.axes[j]), along, self)) return false;
         }
     }
     return true;

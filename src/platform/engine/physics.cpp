@@ -137,9 +137,7 @@ std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Co
     return at;
 }
 
-bool Physics::overlap_of(Collider& trigger, Collider& other) {
-    const std::uint64_t a = trigger.shape_generation();
-    const std::uint64_t b = other.shape_generation();
+bool Physics::overlap_of(Collider& trigger, std::uint64_t a, Collider& other, std::uint64_t b) {
     if (a == 0 || b == 0) return trigger.overlaps(other);
     std::optional<bool> known;
     if (const auto at = test_index(&trigger, &other)) {
@@ -157,12 +155,14 @@ void Physics::step() {
     movers_.clear();
     triggers_.clear();
     trigger_bounds_.clear();
+    trigger_shapes_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (on_body_[i]) movers_.push_back(c);
         if (c->trigger) {
             triggers_.push_back(c);
             trigger_bounds_.push_back(c->bounds());
+            trigger_shapes_.push_back(c->shape_generation());
         }
     }
 
@@ -181,11 +181,13 @@ void Physics::step() {
     }
     for (Collider* mover : movers_) {
         const OrientedBox mover_bounds = mover->bounds();
+        const std::uint64_t mover_shape = mover->shape_generation();
         if (use_grid) grid_.candidates(mover_bounds, candidates_);
         for (const std::uint32_t i : candidates_) {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) || !overlap_of(*trigger, *mover))
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) ||
+                !overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape))
                 continue;
             const Contact contact{trigger, mover};
             now_.push_back(contact);

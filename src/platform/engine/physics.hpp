@@ -64,8 +64,9 @@ private:
     std::optional<std::size_t> contact_index(const Contact& contact);
     void report_enter(Collider& trigger, Collider& other);
     // trigger.overlaps(other), answered from the last step's test of the
-    // pair while neither shape has changed since.
-    bool overlap_of(Collider& trigger, Collider& other);
+    // pair while neither shape generation has changed since.
+    bool overlap_of(Collider& trigger, std::uint64_t trigger_shape, Collider& other,
+                    std::uint64_t other_shape);
     std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other);
 
     World& world_;
@@ -84,6 +85,7 @@ private:
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
     std::vector<OrientedBox> trigger_bounds_;
+    std::vector<std::uint64_t> trigger_shapes_;  // their shape generations
     std::vector<Contact> now_, entered_;
     BoundsGrid grid_;
     std::vector<std::uint32_t> candidates_;

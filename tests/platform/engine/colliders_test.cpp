@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "platform/engine/colliders.hpp"
 #include "test_support.hpp"
 
@@ -108,6 +112,84 @@ TEST(Colliders, KeptWorldShapesFollowMovesAndSettings) {
     EXPECT_NEAR(turned.half.z, 3, 1e-5);
     EXPECT_NEAR(turned.center.x, 10, 1e-4);
     EXPECT_NEAR(turned.center.z, -9, 1e-4);
+}
+
+
+// Every face and edge axis, in a fixed order, with nothing skipped: what the
+// quicker paths of overlaps() must agree with.
+bool overlaps_by_every_axis(const OrientedBox& a, const OrientedBox& b) {
+    const float ha[3] = {a.half.x, a.half.y, a.half.z};
+    const float hb[3] = {b.half.x, b.half.y, b.half.z};
+    const Vec3 t = b.center - a.center;
+    auto separated = [&](const Vec3& axis) {
+        if (dot(axis, axis) < 1e-10f) return false;
+        float ra = 0, rb = 0;
+        for (int i = 0; i < 3; ++i) {
+            ra += ha[i] * std::abs(dot(a.axes[i], axis));
+            rb += hb[i] * std::abs(dot(b.axes[i], axis));
+        }
+        return std::abs(dot(t, axis)) > ra + rb;
+    };
+    bool apart = false;
+    for (int i = 0; i < 3; ++i) apart = apart || separated(a.axes[i]) || separated(b.axes[i]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) apart = apart || separated(cross(a.axes[i], b.axes[j]));
+    return !apart;
+}
+
+TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
+    std::mt19937 random(11);
+    const auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    const auto turned_box = [&](float spread, float smallest, float largest, float quat_scale) {
+        OrientedBox b;
+        b.center = {uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread)};
+        Quat r = Quat::from_euler({uniform(-180, 180), uniform(-180, 180), uniform(-180, 180)});
+        r = {r.x * quat_scale, r.y * quat_scale, r.z * quat_scale, r.w * quat_scale};
+        b.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
+        b.half = {uniform(smallest, largest), uniform(smallest, largest), uniform(smallest, largest)};
+        return b;
+    };
+    struct Case {
+        const char* name;
+        float spread, smallest, largest, quat_scale;
+    };
+    const Case cases[] = {
+        {"crowded, one often inside the other", 0.5f, 0.2f, 2, 1},
+        {"blades: long and thin", 1, 0.02f, 1.5f, 1},
+        {"far more different sizes", 1, 0.001f, 5, 1},
+        {"touching and apart", 3, 0.2f, 2, 1},
+        {"rotations that are not quite unit", 0.5f, 0.2f, 2, 1.002f},
+        {"rotations far from unit", 0.5f, 0.2f, 2, 1.5f},
+    };
+    int overlapping = 0, apart = 0;
+    for (const Case& c : cases) {
+        int here = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const OrientedBox a = turned_box(c.spread, c.smallest, c.largest, c.quat_scale);
+            const OrientedBox b = turned_box(c.spread, c.smallest, c.largest, c.quat_scale);
+            const bool expected = overlaps_by_every_axis(a, b);
+            ASSERT_EQ(overlaps(a, b), expected) << c.name << ", pair " << k;
+            here += expected ? 1 : 0;
+        }
+        EXPECT_GT(here, 100) << c.name;
+        overlapping += here;
+        apart += 20000 - here;
+    }
+    EXPECT_GT(apart, 10000);
+    EXPECT_GT(overlapping, 10000);
+    // Values that are not finite give the same answer as well.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const OrientedBox a = turned_box(0.1f, 1, 1, 1);
+    for (int which = 0; which < 3; ++which) {
+        OrientedBox odd = a;
+        if (which == 0) odd.center.x = nan;
+        if (which == 1) odd.half.y = nan;
+        if (which == 2) odd.axes[1].z = nan;
+        EXPECT_EQ(overlaps(a, odd), overlaps_by_every_axis(a, odd)) << which;
+        EXPECT_EQ(overlaps(odd, a), overlaps_by_every_axis(odd, a)) << which;
+    }
 }
 
 }  // namespace

@@ -118,12 +118,13 @@ private:
 // Where a shown control stands, as the canvas lays it out on a screen of
 // the window's size, after `press` (controls pressed first, in order); no
 // value when it is not shown.
-std::optional<Rect> rect_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control) {
+std::optional<Rect> rect_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control,
+                            float width = kWidth, float height = kHeight) {
     app::Session session(app::content_root(""), std::make_unique<MemoryStore>(), 1);
     World& world = session.world();
     if (!world.load_scene_now(scene)) return std::nullopt;
     Ui& ui = world.service<Ui>();
-    ui.set_screen_size({kWidth, kHeight});
+    ui.set_screen_size({width, height});
     const auto frames = [&] {
         for (int i = 0; i < 3; ++i) world.step(1.0f / 30.0f);
     };
@@ -144,8 +145,9 @@ std::optional<Rect> rect_of(const std::string& scene, const std::vector<std::str
 struct Point {
     int x = -1, y = -1;
 };
-Point centre_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control) {
-    const auto r = rect_of(scene, press, control);
+Point centre_of(const std::string& scene, const std::vector<std::string>& press, const std::string& control,
+                float width = kWidth, float height = kHeight) {
+    const auto r = rect_of(scene, press, control, width, height);
     if (!r) return {};
     return {static_cast<int>(r->x + r->width / 2), static_cast<int>(r->y + r->height / 2)};
 }
@@ -217,6 +219,31 @@ TEST_F(WindowByHand, ClicksAtTheMainMenuButtonsOpenTheLevelPanelAndThenWorld1) {
     EXPECT_LT(play_pressed, world1_pressed);
     EXPECT_EQ(said.find("button: ", play_pressed + 1), world1_pressed) << "no other button was pressed\n" << said;
     EXPECT_EQ(said.find("button: "), play_pressed) << said;
+}
+
+TEST_F(WindowByHand, F11TogglesFullScreenAndTheScreensFollowAResize) {
+    Program game(base() + " --frames 6000", dir_.path() / "out.txt");
+    ASSERT_TRUE(game.wait_for("frame rate: 30 frames per second")) << game.said();
+    const std::string window = game_window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(game.wait_for("window 640x360\n"));
+    // Full screen takes the whole virtual screen (1280x720), and gives it back.
+    ASSERT_TRUE(xdotool("mousemove --window " + window + " 5 5 key F11"));
+    ASSERT_TRUE(game.wait_for("window 1280x720, full screen\n")) << game.said();
+    const auto full = game.said().find("window 1280x720, full screen\n");
+    ASSERT_TRUE(xdotool("key F11"));
+    ASSERT_TRUE(game.wait_for("window 640x360\n", full)) << game.said();
+
+    // A resized window lays the menu out again: a click at the new centre of Play presses it.
+    ASSERT_TRUE(xdotool("windowsize " + window + " 800 450"));
+    ASSERT_TRUE(game.wait_for("window 800x450\n")) << game.said();
+    const Point play = centre_of("MainMenu", {}, "PlayButton", 800, 450);
+    const Point before = centre_of("MainMenu", {}, "PlayButton");
+    ASSERT_GE(play.x, 0);
+    ASSERT_NE(play.y, before.y) << "the layout moved with the size";
+    ASSERT_TRUE(xdotool("mousemove --window " + window + " " + std::to_string(play.x) + " " + std::to_string(play.y) +
+                        " click 1"));
+    ASSERT_TRUE(game.wait_for("button: PlayButton pressed")) << game.said();
 }
 
 TEST_F(WindowByHand, EscInALevelReachesTheHeroAndTheEscapeMenu) {
