@@ -40,7 +40,9 @@ public:
 
     const std::vector<Vec3>& vertices() const { return vertices_; }
     // The vertices to change in place (pending normals and colours are worked
-    // out first, from the vertices as they are now).
+    // out first, from the vertices as they are now). Ask again for each change:
+    // a change through a reference kept past recalculate_normals or
+    // set_colours_later would reach what those left pending.
     std::vector<Vec3>& edit_vertices();
     void set_vertices(std::vector<Vec3> vertices);
 
