@@ -422,7 +422,7 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
                 return;
             }
             const std::uint8_t state = c->hook_state_;
-            if ((state & (Component::kLive | bit)) != Component::kLive) {
+            if (state & (Component::kDormant | bit)) {
                 if (state & bit) {  // the type has no such hook
                     entries[i] = nullptr;
                     cleared = true;
