@@ -44,6 +44,12 @@ VOLUMES = [("EffectsVolume", "Effects", "ActionLvl", "EffectsVolume"),
 
 MENU = "Menu"  # the object holding the menu's components
 
+# A wide phone's canvas (19.5:9) is about 980 units high against 1080 on a
+# 16:9 screen, and the panel's rim takes some 45 of them at either edge:
+# everything on a panel stays within 420 of the middle.
+BUTTON_H = 100
+BACK_Y = 360
+
 
 def level_available(world, level):
     return (DESCRIPTIONS / f"Level{world}.{level}.json").is_file()
@@ -51,22 +57,24 @@ def level_available(world, level):
 
 def main_menu():
     main = panel("MainPanel", [
-        label("Title", "gridblade", 0, -330, w=1200, h=160, size=110),
-        button("PlayButton", "Play", [hide("Canvas/MainPanel"), show("Canvas/LevelPanel")], 0, -120),
-        button("SettingsButton", "Settings", [hide("Canvas/MainPanel"), show("Canvas/SettingsPanel")], 0, 20),
-        button("LinksButton", "Links", [hide("Canvas/MainPanel"), show("Canvas/LinksPanel")], 0, 160),
-        button("QuitButton", "Quit", [call(MENU, "CloseApp")], 0, 300),
+        label("Title", "gridblade", 0, -320, w=1200, h=150, size=110),
+        button("PlayButton", "Play", [hide("Canvas/MainPanel"), show("Canvas/LevelPanel")], 0, -170, h=BUTTON_H),
+        button("SettingsButton", "Settings", [hide("Canvas/MainPanel"), show("Canvas/SettingsPanel")], 0, -50,
+               h=BUTTON_H),
+        button("LinksButton", "Links", [hide("Canvas/MainPanel"), show("Canvas/LinksPanel")], 0, 70, h=BUTTON_H),
+        button("QuitButton", "Quit", [call(MENU, "CloseApp")], 0, 190, h=BUTTON_H),
         # The shop (tools/make_shop.py) has its own way back here.
-        button("ShopButton", "Shop", [call(MENU, "LevelName", text_arg="Shop")], 0, 440),
+        button("ShopButton", "Shop", [call(MENU, "LevelName", text_arg="Shop")], 0, 310, h=BUTTON_H),
     ])
     levels = panel("LevelPanel", [
         label("LevelTitle", "Choose a world", 0, -330, w=1200, h=140, size=80),
-        *[button(f"World{w}Button", f"World {w}", [call(MENU, "LevelName", text_arg=f"World{w}")], 0, -160 + 140 * w)
+        *[button(f"World{w}Button", f"World {w}", [call(MENU, "LevelName", text_arg=f"World{w}")], 0, -150 + 130 * w,
+                 h=BUTTON_H)
           for w in range(1, WORLDS + 1)],
         button("LevelBackButton", "Back", [call(MENU, "ExitBoolInactive"), hide("Canvas/LevelPanel"),
-                                           show("Canvas/MainPanel")], 0, 400, w=360),
+                                           show("Canvas/MainPanel")], 0, BACK_Y, w=360, h=BUTTON_H),
     ], active=False)
-    settings_children = [label("SettingsTitle", "Settings", 0, -400, w=1200, h=140, size=80)]
+    settings_children = [label("SettingsTitle", "Settings", 0, -350, w=1200, h=110, size=80)]
     for i, (name, caption, operation, key) in enumerate(VOLUMES):
         y = -230 + 150 * i
         settings_children.append(label(f"{name}Label", caption, -620, y, w=300, h=80, size=44, align="Right"))
@@ -75,17 +83,19 @@ def main_menu():
             call(f"Canvas/SettingsPanel/{name}", "VolumeControl", value=True),
         ], extra=[{"type": "ScrollbarSavePosition", "scrollbar": f"Canvas/SettingsPanel/{name}", "SaveName": key}]))
     settings_children += [
-        label("FrameRateLabel", f"Frame rate cap: {FRAME_RATE} per second", 0, 230, w=1200, h=80, size=44),
-        button("SettingsBackButton", "Back", [hide("Canvas/SettingsPanel"), show("Canvas/MainPanel")], 0, 400, w=360),
+        label("FrameRateLabel", f"Frame rate cap: {FRAME_RATE} per second", 0, 210, w=1200, h=80, size=44),
+        button("SettingsBackButton", "Back", [hide("Canvas/SettingsPanel"), show("Canvas/MainPanel")], 0, BACK_Y,
+               w=360, h=BUTTON_H),
     ]
     # Active in the file: its scrollbars start with the scene and restore the
     # saved volumes; the escape-key handler, which starts after them, hides it.
     settings = panel("SettingsPanel", settings_children)
     links = panel("LinksPanel", [
-        label("LinksTitle", "Links", 0, -420, w=1200, h=120, size=80),
+        label("LinksTitle", "Links", 0, -350, w=1200, h=110, size=80),
         *[button(f"{op}Button", LINK_CAPTIONS[op], [call(MENU, op)], -300 + 600 * (i % 2), -250 + 130 * (i // 2), w=540)
           for i, op in enumerate(LINKS)],
-        button("LinksBackButton", "Back", [hide("Canvas/LinksPanel"), show("Canvas/MainPanel")], 0, 420, w=360),
+        button("LinksBackButton", "Back", [hide("Canvas/LinksPanel"), show("Canvas/MainPanel")], 0, BACK_Y, w=360,
+               h=BUTTON_H),
     ], active=False)
     return {"objects": [
         {"name": "LockLevel", "components": [{"type": "LockLevel"}]},
@@ -103,7 +113,7 @@ def main_menu():
 def level_entry(world, level):
     """One entry of the level grid (6 x 4); levels after the first carry the lock picture."""
     column, row = (level - 1) % 6, (level - 1) // 6
-    x, y = -625 + 250 * column, -250 + 200 * row
+    x, y = -625 + 250 * column, -250 + 160 * row
     available = level_available(world, level)
     lock = []
     if level > 1:
@@ -114,14 +124,15 @@ def level_entry(world, level):
     calls = [call("World", "SelectNextLocklevel", text_arg=f"{world}.{level}"),
              call("World", "Selectlevel", text_arg=f"{world}.{level}")]
     return button(f"Level{level}Button", str(level) if available else f"{level} n/a", calls if available else [],
-                  x, y, w=200, h=170, interactable=available, size=56 if available else 40, children=lock)
+                  x, y, w=200, h=140, interactable=available, size=56 if available else 40, children=lock)
 
 
 def world_scene(world):
     levels = panel("LevelPanel", [
-        label("LevelTitle", f"World {world}", 0, -420, w=1200, h=120, size=80),
+        label("LevelTitle", f"World {world}", 0, -375, w=1200, h=80, size=70),
         *[level_entry(world, level) for level in range(1, LEVELS + 1)],
-        button("LevelBackButton", "Back", [call("World", "LevelName", text_arg="MainMenu")], 0, 440, w=360),
+        button("LevelBackButton", "Back", [call("World", "LevelName", text_arg="MainMenu")], 0, BACK_Y, w=360,
+               h=BUTTON_H),
     ])
     # Drawn over the level panel until the player chooses to pick a level.
     front = panel("WorldPanel", [

@@ -39,10 +39,25 @@ std::int32_t TouchControls::finger_of(std::string_view button) {
     return 4;
 }
 
+void TouchControls::down(std::int32_t finger, const Vec2& at) {
+    if (sink_) sink_->down(finger, at);
+    else world_.service<Ui>().pointer_down(finger, at);
+}
+
+void TouchControls::move(std::int32_t finger, const Vec2& at) {
+    if (sink_) sink_->move(finger, at);
+    else world_.service<Ui>().pointer_move(finger, at);
+}
+
+void TouchControls::up(std::int32_t finger, const Vec2& at) {
+    if (sink_) sink_->up(finger, at);
+    else world_.service<Ui>().pointer_up(finger, at);
+}
+
 void TouchControls::steer(float horizontal, float vertical) {
     Ui& ui = world_.service<Ui>();
     if (std::abs(horizontal) < 1e-3f && std::abs(vertical) < 1e-3f) {
-        if (stick_down_) ui.pointer_up(kStickFinger, stick_at_);
+        if (stick_down_) up(kStickFinger, stick_at_);
         stick_down_ = false;
         return;
     }
@@ -52,14 +67,14 @@ void TouchControls::steer(float horizontal, float vertical) {
     const float scale = ui.canvas_to_screen({1, 0}).x - ui.canvas_to_screen({0, 0}).x;
     if (!stick_down_) {
         stick_base_ = ui.canvas_to_screen(stick_home);
-        ui.pointer_down(kStickFinger, stick_base_);
+        down(kStickFinger, stick_base_);
         stick_down_ = true;
     }
     // Screen y runs down; "ahead" is up. A little short of the rim, so the
     // whole-unit cut does not fall just below a full push.
     const float reach = static_cast<float>(stick->MovementRange) * scale;
     stick_at_ = {stick_base_.x + horizontal * reach, stick_base_.y - vertical * reach};
-    ui.pointer_move(kStickFinger, stick_at_);
+    move(kStickFinger, stick_at_);
 }
 
 void TouchControls::press(std::string_view button) {
@@ -68,14 +83,14 @@ void TouchControls::press(std::string_view button) {
         buttons_, [&](const TouchButton& b) { return b.buttonName == button && b.interactable; });
     if (!control) return;  // not on screen now
     const Finger finger{finger_of(button), centre_of(control->object())};
-    world_.service<Ui>().pointer_down(finger.id, finger.at);
+    down(finger.id, finger.at);
     held_.emplace(std::string(button), finger);
 }
 
 void TouchControls::release(std::string_view button) {
     auto it = held_.find(button);
     if (it == held_.end()) return;
-    world_.service<Ui>().pointer_up(it->second.id, it->second.at);
+    up(it->second.id, it->second.at);
     held_.erase(it);
 }
 
@@ -93,10 +108,9 @@ void TouchControls::drink_potion() {
         }
     }
     if (!potion) return;
-    Ui& ui = world_.service<Ui>();
     const Vec2 at = centre_of(*potion);
-    ui.pointer_down(kPotionFinger, at);
-    ui.pointer_up(kPotionFinger, at);
+    down(kPotionFinger, at);
+    up(kPotionFinger, at);
 }
 
 }  // namespace gb::app

@@ -19,9 +19,20 @@ class TouchJoystick;
 
 namespace gb::app {
 
+// Where the fingers' touches go instead of straight into the screen layer:
+// a browser page hands them out to be sent back as the browser's own touches.
+class FingerSink {
+public:
+    virtual ~FingerSink() = default;
+    virtual void down(std::int32_t finger, const Vec2& screen_position) = 0;
+    virtual void move(std::int32_t finger, const Vec2& screen_position) = 0;
+    virtual void up(std::int32_t finger, const Vec2& screen_position) = 0;
+};
+
 class TouchControls : public AutopilotControls {
 public:
-    explicit TouchControls(World& world) : world_(world) {}
+    // Without a sink, the touches go into the world's screen layer.
+    explicit TouchControls(World& world, FingerSink* sink = nullptr) : world_(world), sink_(sink) {}
     void steer(float horizontal, float vertical) override;
     void press(std::string_view button) override;
     void release(std::string_view button) override;
@@ -37,8 +48,12 @@ private:
         Vec2 at;
     };
     static std::int32_t finger_of(std::string_view button);
+    void down(std::int32_t finger, const Vec2& at);
+    void move(std::int32_t finger, const Vec2& at);
+    void up(std::int32_t finger, const Vec2& at);
 
     World& world_;
+    FingerSink* sink_;
     bool stick_down_ = false;
     Vec2 stick_base_, stick_at_;
     std::map<std::string, Finger, std::less<>> held_;

@@ -28,6 +28,8 @@
 #include "platform/window/window.hpp"
 #include "platform/ui/ui.hpp"
 #include "web/browser_store.hpp"
+#include "web/mouse_input.hpp"
+#include "web/page_autopilot.hpp"
 #include "web/touch_input.hpp"
 
 namespace gb::web {
@@ -66,18 +68,20 @@ std::pair<int, int> fit_canvas() {
 
 class Game {
 public:
-    Game()
+    explicit Game(bool touch_autopilot)
         : session_("/content", open_browser_store(), std::nullopt),
           window_(window_options()),
           sound_(std::cout),
           overlay_(render::GlyphAtlas::bake("/fonts/DejaVuSans.ttf"),
                    app::content_sprites(session_.content())),
-          touch_(session_.world().service<Ui>()) {
+          touch_(session_.world().service<Ui>()),
+          mouse_(session_.world().service<Ui>(), touch_) {
         World& world = session_.world();
         if (!world.load_scene_now("MainMenu")) {
             session_.store().set_string("LevelName", "Level1.1");
             world.load_scene_now("Level1.1");
         }
+        if (touch_autopilot) autopilot_ = std::make_unique<PageAutopilot>(world);
         last_ = emscripten_get_now();
     }
 
@@ -87,8 +91,8 @@ public:
         Ui& ui = world.service<Ui>();
         ui.set_screen_size({static_cast<float>(width), static_cast<float>(height)});
         window_.poll();
-        window::write_controls(window_, world.service<Input>());
-        if (!touch_.touched()) feed_mouse(ui);
+        feed_keyboard(world.service<Input>());
+        feed_escape(ui);
 
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, 0.1);
@@ -111,6 +115,7 @@ public:
         World& world = session_.world();
         std::ostringstream out;
         out << "{\"scene\":" << quoted(world.scene_name()) << ",\"time\":" << world.time()
+            << ",\"unscaledTime\":" << world.clock().unscaled_time()
             << ",\"frames\":" << frames_ << ",\"drawCalls\":" << renderer_.stats().draw_calls
             << ",\"errors\":" << world.error_reports().size()
             << ",\"levelName\":" << quoted(session_.store().get_string("LevelName"))
@@ -118,20 +123,51 @@ public:
         if (!world.error_reports().empty()) {
             out << ",\"firstError\":" << quoted(world.error_reports().front().text());
         }
+        // Which ways along the ground the drawn view looks and has on its
+        // right, so a test can tell where the stick should take the hero.
+        const glm::vec3 ahead = list_.camera.target - list_.camera.eye;
+        const glm::mat4 view = list_.camera.view();
+        const glm::vec3 right{view[0][0], view[1][0], view[2][0]};
+        const float ahead_flat = std::hypot(ahead.x, ahead.z), right_flat = std::hypot(right.x, right.z);
+        if (ahead_flat > 1e-4f && right_flat > 1e-4f) {
+            out << ",\"camera\":{\"ahead\":[" << ahead.x / ahead_flat << "," << ahead.z / ahead_flat
+                << "],\"right\":[" << right.x / right_flat << "," << right.z / right_flat << "]}";
+        }
+        const glm::vec3& sky = list_.lighting.sky;
+        out << ",\"sky\":[" << std::lround(sky.r * 255) << "," << std::lround(sky.g * 255) << ","
+            << std::lround(sky.b * 255) << "]";
+        if (autopilot_) {
+            out << ",\"autopilotStuck\":" << quoted(autopilot_->stuck())
+                << ",\"goal\":" << (autopilot_->goal_reached() ? "true" : "false");
+        }
         if (Object* hero = world.find_with_tag("Player")) {
             const Vec3 p = hero->position();
             out << ",\"hero\":{\"x\":" << p.x << ",\"y\":" << p.y << ",\"z\":" << p.z;
             if (const auto* h = hero->get_component<HeroCharacter>()) {
                 out << ",\"attacking\":" << (h->attacking() ? "true" : "false")
-                    << ",\"hits\":" << h->hits_landed();
+                    << ",\"hits\":" << h->hits_landed() << ",\"health\":" << h->health;
             }
             out << "}";
         }
-        out << "}";
+        const Input& input = world.service<Input>();
+        out << ",\"buttons\":{";
+        const char* separator = "";
+        for (const char* name : {"RB", "LB", "B"}) {
+            out << separator << "\"" << name << "\":" << (input.button(name) ? "true" : "false");
+            separator = ",";
+        }
+        out << "}}";
         return out.str();
     }
 
     void save() { session_.store().flush(); }
+
+    // The touches the autopilot's fingers made since the last call (CSS
+    // pixels), for the page to send as real touches; "[]" without it.
+    std::string autopilot_fingers() {
+        if (!autopilot_) return "[]";
+        return autopilot_->fingers().take_json(static_cast<float>(emscripten_get_device_pixel_ratio()));
+    }
 
     // Where a control stands on the page, in CSS pixels, so a test can tap it
     // as a finger would; "null" when no shown control has that name.
@@ -148,18 +184,24 @@ public:
     }
 
 private:
-    // The mouse of a desktop browser, as pointer 0 (window pixels are the
-    // page's CSS pixels). A phone's touches are fed by TouchInput instead.
-    void feed_mouse(Ui& ui) {
-        const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
-        for (const window::PointerEvent& e : window_.pointer_events()) {
-            const Vec2 at{e.x * ratio, e.y * ratio};
-            switch (e.kind) {
-                case window::PointerEvent::Kind::Down: ui.pointer_down(0, at); break;
-                case window::PointerEvent::Kind::Move: ui.pointer_move(0, at); break;
-                case window::PointerEvent::Kind::Up: ui.pointer_up(0, at); break;
-            }
-        }
+    // The keyboard writes the hero's controls only while one of its keys is
+    // held, and once more as the last is let go: written every frame, it
+    // would let go of a button a finger holds on screen (the shield) in the
+    // frame after the finger pressed it.
+    void feed_keyboard(Input& input) {
+        static constexpr int kKeys[] = {GLFW_KEY_W, GLFW_KEY_A,    GLFW_KEY_S,     GLFW_KEY_D,
+                                        GLFW_KEY_UP, GLFW_KEY_LEFT, GLFW_KEY_DOWN, GLFW_KEY_RIGHT,
+                                        GLFW_KEY_J,  GLFW_KEY_K,    GLFW_KEY_L};
+        const bool held = std::any_of(std::begin(kKeys), std::end(kKeys), [this](int k) { return window_.key(k); });
+        if (held || keyboard_held_) window::write_controls(window_, input);
+        keyboard_held_ = held;
+    }
+
+    // Esc is the game's back key, as in the window: the menus and the hero
+    // read it from the screen layer.
+    void feed_escape(Ui& ui) {
+        if (window_.key_pressed(GLFW_KEY_ESCAPE)) ui.press_key(kKeyEscape);
+        else if (ui.key(kKeyEscape) && !window_.key(GLFW_KEY_ESCAPE)) ui.release_key(kKeyEscape);
     }
 
     static window::WindowOptions window_options() {
@@ -176,8 +218,11 @@ private:
     audio_out::SoundOut sound_;
     render::OverlayRenderer overlay_;
     TouchInput touch_;
+    MouseInput mouse_;
+    std::unique_ptr<PageAutopilot> autopilot_;  // only when the page asked for it
     app::FrameBuilder builder_;
     render::DrawList list_;
+    bool keyboard_held_ = false;
     double last_ = 0;
     long frames_ = 0;
 };
@@ -210,6 +255,14 @@ EMSCRIPTEN_KEEPALIVE void gridblade_page_hidden() {
     if (gb::web::game()) gb::web::game()->save();
 }
 
+// The autopilot's touches since the last call (for a page opened with
+// ?autopilot=touch), as JSON: [{"kind":"down|move|up","finger":N,"x":..,"y":..}].
+EMSCRIPTEN_KEEPALIVE const char* gridblade_autopilot_fingers() {
+    static std::string text;
+    text = gb::web::game() ? gb::web::game()->autopilot_fingers() : "[]";
+    return text.c_str();
+}
+
 // Where the named control stands on the page (CSS pixels), as JSON.
 EMSCRIPTEN_KEEPALIVE const char* gridblade_control(const char* name) {
     static std::string text;
@@ -219,9 +272,13 @@ EMSCRIPTEN_KEEPALIVE const char* gridblade_control(const char* name) {
 
 }
 
-int main() {
+int main(int argc, char** argv) {
+    // The page passes --autopilot-touch when it was opened with ?autopilot=touch.
+    bool touch_autopilot = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--autopilot-touch") touch_autopilot = true;
     try {
-        gb::web::game() = std::make_unique<gb::web::Game>();
+        gb::web::game() = std::make_unique<gb::web::Game>(touch_autopilot);
     } catch (const std::exception& e) {
         std::cerr << "gridblade: " << e.what() << "\n";
         return 1;

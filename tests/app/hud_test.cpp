@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "app/autopilot_touch.hpp"
 #include "app/commands.hpp"
 #include "app/level_run.hpp"
 #include "app/session.hpp"
@@ -80,6 +81,57 @@ TEST_F(LevelHud, TheButtonsSetShowsTheAttackSetOnlyWithAnEnemyNear) {
     world().step(0.02f);
     world().step(0.02f);
     EXPECT_NE(shown("MoveControls"), nullptr);
+}
+
+// What the touch controls do with their fingers when a sink takes them.
+struct FingerLog : FingerSink {
+    struct Touch {
+        char kind;  // 'd'own, 'm'ove, 'u'p
+        std::int32_t finger;
+        Vec2 at;
+    };
+    std::vector<Touch> touches;
+    void down(std::int32_t f, const Vec2& at) override { touches.push_back({'d', f, at}); }
+    void move(std::int32_t f, const Vec2& at) override { touches.push_back({'m', f, at}); }
+    void up(std::int32_t f, const Vec2& at) override { touches.push_back({'u', f, at}); }
+};
+
+TEST_F(LevelHud, TouchControlsHandTheirFingersToASinkInsteadOfTheScreen) {
+    FingerLog log;
+    TouchControls controls(world(), &log);
+    const Vec2 home = ui().canvas_to_screen(controls.stick_home);
+    const Vec2 attack = centre("Attack");
+    controls.steer(0, 1);
+    controls.steer(1, 0);
+    controls.press("RB");
+    // Held by the controls, but the screen layer saw no finger: nothing moves.
+    const Vec3 start = hero->position();
+    for (int i = 0; i < 25; ++i) world().step(0.02f);
+    EXPECT_EQ(hero->position(), start);
+    EXPECT_FALSE(world().service<Input>().button("RB"));
+    EXPECT_TRUE(controls.held("RB"));
+    controls.release("RB");
+    controls.steer(0, 0);
+
+    ASSERT_EQ(log.touches.size(), 6u);
+    struct Expected {
+        char kind;
+        std::int32_t finger;
+        float dx, dy;  // from the stick's home; the attack finger is at the button's middle
+    };
+    const float reach = log.touches[1].at.y - home.y;  // ahead is up the screen
+    EXPECT_LT(reach, -10.0f);
+    const Expected expected[] = {{'d', 1, 0, 0},      {'m', 1, 0, reach}, {'m', 1, -reach, 0},
+                                 {'d', 2, 0, 0},      {'u', 2, 0, 0},     {'u', 1, -reach, 0}};
+    for (std::size_t i = 0; i < log.touches.size(); ++i) {
+        const FingerLog::Touch& t = log.touches[i];
+        SCOPED_TRACE("touch " + std::to_string(i));
+        EXPECT_EQ(t.kind, expected[i].kind);
+        EXPECT_EQ(t.finger, expected[i].finger);
+        const Vec2 from = t.finger == 1 ? home : attack;
+        EXPECT_NEAR(t.at.x, from.x + expected[i].dx, 0.5f);
+        EXPECT_NEAR(t.at.y, from.y + expected[i].dy, 0.5f);
+    }
 }
 
 TEST(AutopilotByTouch, FinishesLevel13ThroughTheStickAndTheButtons) {
