@@ -133,14 +133,15 @@ private:
 
     void stop_routines();
 
-    // The per-frame hooks the type turned out not to have, and whether
-    // on_enable has run and on_disable has not (live): one byte, so that a
-    // hook walk decides whether to call with one load.
-    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kLive = 8;
-    std::uint8_t hook_state_ = 0;
-    bool live() const { return (hook_state_ & kLive) != 0; }
+    // The per-frame hooks the type turned out not to have, and kDormant unless
+    // on_enable has run and on_disable has not (live): one byte in which every
+    // set bit is a reason to skip a hook, so a walk decides with one test.
+    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kDormant = 8;
+    std::uint8_t hook_state_ = kDormant;
+    bool live() const { return (hook_state_ & kDormant) == 0; }
     void set_live(bool live) {
-        hook_state_ = live ? hook_state_ | kLive : hook_state_ & ~kLive;
+        hook_state_ = static_cast<std::uint8_t>(live ? hook_state_ & ~kDormant
+                                                     : hook_state_ | kDormant);
     }
 
     bool enabled_ = true;

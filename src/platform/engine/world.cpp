@@ -422,7 +422,7 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
                 return;
             }
             const std::uint8_t state = c->hook_state_;
-            if ((state & (Component::kLive | bit)) != Component::kLive) {
+            if (state & (Component::kDormant | bit)) {
                 if (state & bit) {  // the type has no such hook
                     entries[i] = nullptr;
                     cleared = true;
@@ -430,20 +430,25 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
                 return;
             }
             running_ = c;
-            try {
-                hook(*c);
-            } catch (const std::exception& e) {
-                report(c, step, e.what());
-            }
+            hook(*c);
         };
         // Components a few entries on are fetched while this one runs: in a
         // large world they are not in the cache (prefetching never faults).
+        // A failing hook is reported and the walk goes on with the next entry
+        // (the handler sits outside the loops, which keeps them tight).
         std::size_t i = 0;
-        for (; i + kHookPrefetch < count; ++i) {
-            __builtin_prefetch(entries[i + kHookPrefetch]);
-            visit(i);
+        while (i < count) {
+            try {
+                for (; i + kHookPrefetch < count; ++i) {
+                    __builtin_prefetch(entries[i + kHookPrefetch]);
+                    visit(i);
+                }
+                for (; i < count; ++i) visit(i);
+            } catch (const std::exception& e) {
+                report(entries[i], step, e.what());
+                ++i;
+            }
         }
-        for (; i < count; ++i) visit(i);
     }
     // Later walks skip the entries cleared here (the order of the rest stays).
     if (hook_lists_need_compaction_) {
