@@ -12,7 +12,7 @@ namespace gb {
 namespace {
 
 // Axis-aligned overlap of two bounds (as returned by Collider::bounds()).
-bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
+inline bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
     return std::abs(a.center.x - b.center.x) <= a.half.x + b.half.x &&
            std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
            std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
@@ -161,7 +161,8 @@ void Physics::step() {
         if (on_body_[i]) movers_.push_back(c);
         if (c->trigger) {
             triggers_.push_back(c);
-            trigger_bounds_.push_back(c->bounds());
+            const OrientedBox* kept = c->kept_bounds();
+            trigger_bounds_.push_back(kept ? *kept : c->bounds());
             trigger_shapes_.push_back(c->shape_generation());
         }
     }
@@ -180,7 +181,8 @@ void Physics::step() {
         for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
     }
     for (Collider* mover : movers_) {
-        const OrientedBox mover_bounds = mover->bounds();
+        const OrientedBox* kept = mover->kept_bounds();
+        const OrientedBox mover_bounds = kept ? *kept : mover->bounds();
         const std::uint64_t mover_shape = mover->shape_generation();
         if (use_grid) grid_.candidates(mover_bounds, candidates_);
         for (const std::uint32_t i : candidates_) {
