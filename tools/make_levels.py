@@ -272,8 +272,8 @@ def scene_objects(exits, checkpoints=(), world=1):
     for i, (position, size) in enumerate(checkpoints):
         objects.append(checkpoint(f"Checkpoint{i}", position, size))
     for i, ((x, y, z), yaw) in enumerate(exits):
-        # One exit volume shows the exit menu; a level with two exits shares one panel.
-        exit_menu = [{"type": "Exit"}] if i == 0 else []
+        # The exit menu is shown by the goal itself (Wall/Goal), so it never
+        # shows before the next level is unlocked.
         objects.append({
             "name": f"ExitDoor{i}", "position": [x, y, z], "rotation": [0, yaw, 0],
             "components": [
@@ -282,7 +282,7 @@ def scene_objects(exits, checkpoints=(), world=1):
                     {"trigger": "OpenTheDoor", "target": "Portcullis", "offset": [0, 3, 0], "seconds": 1.0}]},
                 {"type": "W2DoorOpener", "anim": f"ExitDoor{i}", "audioSource": "Sounds/Emitter",
                  "OpenDoorSounds": ["door_open"]},
-            ] + exit_menu,
+            ],
             "children": [{"name": "Portcullis", "components": [
                 {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]}],
         })
