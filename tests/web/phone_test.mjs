@@ -309,11 +309,6 @@ async function autopilotLevel(browser, url) {
   check('the autopilot finishes Level1.1 with real touches only', !!victory,
         victory ? `${realSeconds.toFixed(1)} s` : `scene ${s.scene} ${s.autopilotStuck || 'time ran out'}`);
   if (victory) {
-    // A player reads "Level complete" before tapping on. (Seen here: the
-    // unlock flag is not yet set in the frame the goal is reached, but is
-    // within a second; a tap in between may lose it.)
-    console.log(`unlock flag level1:2 when the goal was reached: ${s.level12}`);
-    await page.waitForTimeout(1500);
     await page.screenshot({ path: join(shots, 'phone-victory.png') });
     await page.touchscreen.tap(centreOf(victory).x, centreOf(victory).y);
     const back = await waitFor(page, (x) => x.scene === 'World1' || x.scene === 'MainMenu', 10000);

@@ -119,20 +119,6 @@ std::uint64_t Collider::next_generation() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::uint64_t Collider::shape_generation() const {
-    if (shape_ == Shape::Box) {
-        const auto* box = static_cast<const BoxVolume*>(this);
-        box->kept_box();
-        return box->generation_;
-    }
-    if (shape_ == Shape::Sphere) {
-        const auto* ball = static_cast<const SphereVolume*>(this);
-        ball->kept_sphere();
-        return ball->generation_;
-    }
-    return 0;
-}
-
 void Collider::on_enable() {
     world().service<Physics>().add(*this);
 }
@@ -177,10 +163,9 @@ OrientedBox BoxVolume::box() const {
     return kept_box();
 }
 
-const OrientedBox& BoxVolume::kept_box() const {
+const OrientedBox& BoxVolume::refresh_box() const {
     const Object& o = object();
     const std::uint64_t version = o.transform_version();
-    if (kept_.matches(version, center, size, 0)) return box_;
     const Quat r = o.rotation();
     const Vec3 s = o.lossy_scale();
     const OrientedBox before = box_;
@@ -218,10 +203,9 @@ Sphere SphereVolume::sphere() const {
     return kept_sphere();
 }
 
-const Sphere& SphereVolume::kept_sphere() const {
+const Sphere& SphereVolume::refresh_sphere() const {
     const Object& o = object();
     const std::uint64_t version = o.transform_version();
-    if (kept_.matches(version, center, Vec3{}, radius)) return sphere_;
     const Vec3 s = o.lossy_scale();
     const float largest = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
     const Sphere before = sphere_;

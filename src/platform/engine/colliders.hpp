@@ -8,6 +8,7 @@
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/object.hpp"
 
 namespace gb {
 
@@ -58,6 +59,9 @@ public:
     // are neither box nor sphere. While both volumes' numbers stay, a test
     // between them gives the same answer again.
     std::uint64_t shape_generation() const;
+    // bounds() without the copy: the kept world box of a box or sphere, or
+    // nullptr for other volumes (ask bounds() then).
+    const OrientedBox* kept_bounds() const;
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
@@ -95,7 +99,13 @@ public:
 
 private:
     friend class Collider;
-    const OrientedBox& kept_box() const;
+    // The kept box while the object's transform and the fields are unchanged
+    // (the usual case, checked inline); otherwise recomputed out of line.
+    const OrientedBox& kept_box() const {
+        if (kept_.matches(object().transform_version(), center, size, 0)) return box_;
+        return refresh_box();
+    }
+    const OrientedBox& refresh_box() const;
     mutable Kept kept_;
     mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
@@ -113,7 +123,11 @@ public:
 
 private:
     friend class Collider;
-    const Sphere& kept_sphere() const;
+    const Sphere& kept_sphere() const {
+        if (kept_.matches(object().transform_version(), center, Vec3{}, radius)) return sphere_;
+        return refresh_sphere();
+    }
+    const Sphere& refresh_sphere() const;
     mutable Kept kept_;
     mutable std::uint64_t generation_ = 0;
     mutable Sphere sphere_;
@@ -126,6 +140,30 @@ inline const BoxVolume* Collider::as_box() const {
 
 inline const SphereVolume* Collider::as_sphere() const {
     return shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(this) : nullptr;
+}
+
+inline std::uint64_t Collider::shape_generation() const {
+    if (const auto* box = as_box()) {
+        box->kept_box();
+        return box->generation_;
+    }
+    if (const auto* ball = as_sphere()) {
+        ball->kept_sphere();
+        return ball->generation_;
+    }
+    return 0;
+}
+
+inline const OrientedBox* Collider::kept_bounds() const {
+    if (const auto* box = as_box()) {
+        box->kept_box();
+        return &box->bounds_;
+    }
+    if (const auto* ball = as_sphere()) {
+        ball->kept_sphere();
+        return &ball->bounds_;
+    }
+    return nullptr;
 }
 
 }  // namespace gb

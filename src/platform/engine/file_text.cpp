@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <vector>
+#include <memory>
 
 namespace gb {
 
@@ -25,16 +25,19 @@ std::optional<std::string> read_file_text(const std::filesystem::path& file,
     }
     // Read in pieces rather than trusting the size the file system reports:
     // devices and pipes report none.
+    // The piece is left uninitialised: zeroing 64 KB for every file cost more
+    // than reading the small ones.
+    constexpr std::size_t kPiece = 64 * 1024;
     std::string text;
-    std::vector<char> piece(64 * 1024);
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     while (in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        in.read(piece.get(), static_cast<std::streamsize>(kPiece));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (text.size() + got > max_bytes) {
             problem = "is larger than " + size_text(max_bytes);
             return std::nullopt;
         }
-        text.append(piece.data(), got);
+        text.append(piece.get(), got);
     }
     if (in.bad()) {
         problem = "cannot be read (" + std::string(std::strerror(errno)) + ")";

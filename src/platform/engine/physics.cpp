@@ -233,7 +233,9 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
     refresh_on_body();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
-        if (!c->trigger && !on_body_[i]) obstacles_.push_back({c, c->bounds()});
+        if (c->trigger || on_body_[i]) continue;
+        const OrientedBox* kept = c->kept_bounds();
+        obstacles_.push_back({c, kept ? *kept : c->bounds()});
     }
     return obstacles_;
 }
