@@ -88,6 +88,11 @@ def door(material):
     }
 
 
+# The goal's volume; the level scenes give their exit menu the same one.
+GOAL_SIZE = [4.4, 3, 3]
+GOAL_CENTER = [0, 1.5, 0]
+
+
 def goal():
     gold = "#e8c547"
     return {
@@ -97,12 +102,9 @@ def goal():
             box("PillarRight", (0.8, 4, 0.8), at=(2.6, 0, 0), colour=gold),
             box("Lintel", (6, 0.6, 0.8), at=(0, 4, 0), colour=gold, solid=False),
             # The part the hero has to reach; it reaches through the wall line
-            # so it is met from either side of the piece it stands in. It
-            # shows the exit menu too: shown any earlier, a tap on it would
-            # leave the level before the next one is unlocked.
+            # so it is met from either side of the piece it stands in.
             {"name": "Goal", "tag": "ArrowTarget", "position": [0, 0, 0],
-             "components": [{"type": "BoxVolume", "trigger": True, "size": [4.4, 3, 3], "center": [0, 1.5, 0]},
-                            {"type": "Exit"}]},
+             "components": [{"type": "BoxVolume", "trigger": True, "size": GOAL_SIZE, "center": GOAL_CENTER}]},
         ],
     }
 
