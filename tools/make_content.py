@@ -88,6 +88,11 @@ def door(material):
     }
 
 
+# The goal's volume; the level scenes give their exit menu the same one.
+GOAL_SIZE = [4.4, 3, 3]
+GOAL_CENTER = [0, 1.5, 0]
+
+
 def goal():
     gold = "#e8c547"
     return {
@@ -99,7 +104,7 @@ def goal():
             # The part the hero has to reach; it reaches through the wall line
             # so it is met from either side of the piece it stands in.
             {"name": "Goal", "tag": "ArrowTarget", "position": [0, 0, 0],
-             "components": [{"type": "BoxVolume", "trigger": True, "size": [4.4, 3, 3], "center": [0, 1.5, 0]}]},
+             "components": [{"type": "BoxVolume", "trigger": True, "size": GOAL_SIZE, "center": GOAL_CENTER}]},
         ],
     }
 

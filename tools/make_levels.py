@@ -16,6 +16,7 @@ import pathlib
 
 import level_curve
 import make_areal
+import make_content
 import make_level_ui
 import make_hud
 from content_json import dumps
@@ -272,8 +273,17 @@ def scene_objects(exits, checkpoints=(), world=1):
     for i, (position, size) in enumerate(checkpoints):
         objects.append(checkpoint(f"Checkpoint{i}", position, size))
     for i, ((x, y, z), yaw) in enumerate(exits):
-        # One exit volume shows the exit menu; a level with two exits shares one panel.
-        exit_menu = [{"type": "Exit"}] if i == 0 else []
+        # The exit menu shows on the goal's own volume (the exit stands where
+        # the goal piece does, facing the same way), never before the next
+        # level is unlocked: a tap on it at first sight must not lose the
+        # unlock. The menu's start hides its panel, so only one exit has it.
+        children = [{"name": "Portcullis", "components": [
+            {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]}]
+        if i == 0:
+            children.append({"name": "ExitMenuTrigger", "components": [
+                {"type": "BoxVolume", "trigger": True, "size": make_content.GOAL_SIZE,
+                 "center": make_content.GOAL_CENTER},
+                {"type": "Exit"}]})
         objects.append({
             "name": f"ExitDoor{i}", "position": [x, y, z], "rotation": [0, yaw, 0],
             "components": [
@@ -282,9 +292,8 @@ def scene_objects(exits, checkpoints=(), world=1):
                     {"trigger": "OpenTheDoor", "target": "Portcullis", "offset": [0, 3, 0], "seconds": 1.0}]},
                 {"type": "W2DoorOpener", "anim": f"ExitDoor{i}", "audioSource": "Sounds/Emitter",
                  "OpenDoorSounds": ["door_open"]},
-            ] + exit_menu,
-            "children": [{"name": "Portcullis", "components": [
-                {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]}],
+            ],
+            "children": children,
         })
         objects.append({"name": f"ExitMarker{i}", "tag": "DoorExitImage", "position": [x, 5, z], "components": [
             {"type": "BoxShape", "size": [1.2, 1.2, 1.2], "center": [0, 0, 0], "colour": "#3fe05a"}]})

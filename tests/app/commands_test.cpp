@@ -314,6 +314,30 @@ TEST(PlayWithInput, AHeroWalksThroughTheArenaToTheGoal) {
               "152\n");  // two kills at 1 each
 }
 
+// The exit menu's buttons leave the level: shown before the goal is reached,
+// a tap on them at first sight would leave without unlocking the next level.
+// So in every hand-made level the menu first shows in the goal's own step.
+TEST(PlayWithAutopilot, TheExitMenuNeverShowsBeforeTheGoalUnlocksTheNextLevel) {
+    const auto time_of = [](const std::string& out, const std::string& line) {
+        const std::size_t at = out.find(line);
+        if (at == std::string::npos) return -1.0;
+        const std::size_t start = out.rfind('\n', at);
+        return std::stod(out.substr(start == std::string::npos ? 0 : start + 1));
+    };
+    for (int level = 1; level <= 6; ++level) {
+        const std::string name = "Level1." + std::to_string(level);
+        SCOPED_TRACE(name);
+        test::TempDir data;
+        const Result r = gridblade({"play", "--level", name, "--autopilot", "--seed", "1",
+                                    "--data-dir", data.path().string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const double menu = time_of(r.out, "exit: exit menu shown");
+        const double goal = time_of(r.out, "goal: reached the goal of " + name);
+        ASSERT_GT(goal, 0.0) << r.out;
+        EXPECT_EQ(menu, goal) << r.out;
+    }
+}
+
 TEST(PlayWithInput, AHeroThatDiesInTheArenaComesBackAndStillReachesTheGoal) {
     test::TempDir data;
     const Result r =
