@@ -28,8 +28,9 @@ def escape_panel(menu, world=None):
         buttons.append(button("EscapeWorldButton", f"World {world}",
                               [call(menu, "LevelName", text_arg=f"World{world}")], 0, 60))
     buttons.append(button("EscapeQuitButton", "Quit", [call(menu, "CloseApp")], 0, 200))
+    # The margin keeps the title on the panel on a phone's wider screen too.
     return panel("EscapeMenu", [label("EscapeTitle", "Menu", 0, -260, w=800, h=120, size=80), *buttons],
-                 margin=200)
+                 margin=150)
 
 
 def exit_menu(world, level):
