@@ -28,8 +28,9 @@ def escape_panel(menu, world=None):
         buttons.append(button("EscapeWorldButton", f"World {world}",
                               [call(menu, "LevelName", text_arg=f"World{world}")], 0, 60))
     buttons.append(button("EscapeQuitButton", "Quit", [call(menu, "CloseApp")], 0, 200))
+    # The margin keeps the title on the panel on a phone's wider screen too.
     return panel("EscapeMenu", [label("EscapeTitle", "Menu", 0, -260, w=800, h=120, size=80), *buttons],
-                 margin=200)
+                 margin=150)
 
 
 def exit_menu(world, level):
@@ -49,12 +50,16 @@ def exit_menu(world, level):
     return panel("ExitMenuPanel", children, margin=150)
 
 
-def level_objects(name):
-    """The objects this module adds to the scene of level `name` (None: the shared layout)."""
+def level_objects(name, exits=1):
+    """The objects this module adds to the scene of level `name` (None: the shared layout).
+
+    Each exit's menu finds the first shown panel of that name when it starts
+    and hides it, so a scene with several exits gets a panel for each."""
     match = LEVEL_NAME.match(name or "")
     world, level = (int(match.group(1)), int(match.group(2))) if match else (None, None)
+    panels = [exit_menu(world, level) for _ in range(max(1, exits))]
     return [
-        canvas("LevelCanvas", [exit_menu(world, level), escape_panel(MENU, world)], sort=10),
+        canvas("LevelCanvas", panels + [escape_panel(MENU, world)], sort=10),
         {"name": MENU, "components": [
             {"type": "GUI_Settings", "MenuPanel": "LevelCanvas/EscapeMenu"},
             {"type": "LevelSelectScript"},
@@ -66,7 +71,8 @@ def level_objects(name):
 def add_to(scene, name):
     """The scene with this module's objects in place of any earlier ones."""
     objects = [o for o in scene["objects"] if o.get("name") not in OWN_OBJECTS]
-    return {**scene, "objects": objects + level_objects(name)}
+    exits = sum(1 for o in objects for child in o.get("children", []) if child.get("name") == "ExitMenuTrigger")
+    return {**scene, "objects": objects + level_objects(name, exits)}
 
 
 def goal_arrow():

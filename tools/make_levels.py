@@ -276,14 +276,13 @@ def scene_objects(exits, checkpoints=(), world=1):
         # The exit menu shows on the goal's own volume (the exit stands where
         # the goal piece does, facing the same way), never before the next
         # level is unlocked: a tap on it at first sight must not lose the
-        # unlock. The menu's start hides its panel, so only one exit has it.
+        # unlock. Each exit has its own panel (make_level_ui).
         children = [{"name": "Portcullis", "components": [
-            {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]}]
-        if i == 0:
-            children.append({"name": "ExitMenuTrigger", "components": [
-                {"type": "BoxVolume", "trigger": True, "size": make_content.GOAL_SIZE,
-                 "center": make_content.GOAL_CENTER},
-                {"type": "Exit"}]})
+            {"type": "BoxShape", "size": [4.4, 3.4, 0.2], "center": [0, 1.7, 0], "colour": "#4a4a4a"}]},
+                    {"name": "ExitMenuTrigger", "components": [
+                        {"type": "BoxVolume", "trigger": True, "size": make_content.GOAL_SIZE,
+                         "center": make_content.GOAL_CENTER},
+                        {"type": "Exit"}]}]
         objects.append({
             "name": f"ExitDoor{i}", "position": [x, y, z], "rotation": [0, yaw, 0],
             "components": [

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/hud_overlay.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/ui/sprites.hpp"
 #include "platform/ui/ui.hpp"
@@ -31,6 +32,13 @@ std::vector<render::OverlayItem> screen_overlay(World& world) {
         }
         items.push_back(std::move(item));
     }
+    return items;
+}
+
+std::vector<render::OverlayItem> whole_screen_overlay(World& world, int width, int height) {
+    std::vector<render::OverlayItem> items = screen_overlay(world);
+    for (render::OverlayItem& item : screen_texts_overlay(world, width, height))
+        items.push_back(std::move(item));
     return items;
 }
 

@@ -14,6 +14,9 @@ class World;
 namespace gb::app {
 
 std::vector<render::OverlayItem> screen_overlay(World& world);
+// What a front end draws over the world: the canvases, then the texts shown
+// outside any canvas (score, waves, potions) on top of them.
+std::vector<render::OverlayItem> whole_screen_overlay(World& world, int width, int height);
 render::SpriteLoader content_sprites(const ContentLibrary& content);
 
 }  // namespace gb::app

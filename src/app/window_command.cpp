@@ -16,7 +16,6 @@
 #include "app/autopilot_touch.hpp"
 #include "app/commands.hpp"
 #include "app/frame_builder.hpp"
-#include "app/hud_overlay.hpp"
 #include "app/menu_autopilot.hpp"
 #include "app/screen_overlay.hpp"
 #include "app/level_run.hpp"
@@ -245,11 +244,8 @@ int window_command(const WindowCommandOptions& options, std::ostream& out, std::
         const double before = window::Window::now();
         builder.build(world, list);
         renderer->draw(list, win->framebuffer_width(), win->framebuffer_height());
-        // The scenes' canvases, then the texts outside any canvas (score, waves, potions).
-        std::vector<render::OverlayItem> screen = screen_overlay(world);
-        for (render::OverlayItem& item : screen_texts_overlay(world, win->framebuffer_width(), win->framebuffer_height()))
-            screen.push_back(std::move(item));
-        overlay->draw(screen, win->framebuffer_width(), win->framebuffer_height());
+        overlay->draw(whole_screen_overlay(world, win->framebuffer_width(), win->framebuffer_height()),
+                      win->framebuffer_width(), win->framebuffer_height());
         const glm::vec3 eye = list.camera.eye, ahead = glm::normalize(list.camera.target - eye);
         sound.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder.cues());
         draw_calls = renderer->stats().draw_calls;

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "app/frame_builder.hpp"
-#include "app/hud_overlay.hpp"
 #include "app/screen_overlay.hpp"
 #include "app/session.hpp"
 #include "platform/audio_out/sound_out.hpp"
@@ -101,9 +100,7 @@ public:
 
         builder_.build(world, list_);
         renderer_.draw(list_, width, height);
-        std::vector<render::OverlayItem> screen = app::screen_overlay(world);
-        if (screen.empty()) screen = app::screen_texts_overlay(world, width, height);
-        overlay_.draw(screen, width, height);
+        overlay_.draw(app::whole_screen_overlay(world, width, height), width, height);
         const glm::vec3 eye = list_.camera.eye;
         const glm::vec3 ahead = glm::normalize(list_.camera.target - eye);
         sound_.update(world, {eye.x, eye.y, eye.z}, {ahead.x, ahead.y, ahead.z}, builder_.cues());

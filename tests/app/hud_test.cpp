@@ -10,6 +10,7 @@
 #include "app/commands.hpp"
 #include "app/level_run.hpp"
 #include "app/session.hpp"
+#include "encounters/exit_checkpoint.hpp"
 #include "platform/character/hero_character.hpp"
 #include "platform/input/input.hpp"
 #include "platform/ui/ui.hpp"
@@ -146,6 +147,32 @@ TEST(AutopilotByTouch, FinishesLevel13ThroughTheStickAndTheButtons) {
     EXPECT_NE(t.find("touch: Attack pressed"), std::string::npos);
     EXPECT_NE(t.find("camera: locked on"), std::string::npos);
     EXPECT_NE(t.find("autopilot: goal reached"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gb::app
+
+namespace gb::app {
+namespace {
+
+// A level with two exits: each exit's menu finds a panel of its own when it
+// starts (the first hides the first panel, so one panel would leave the
+// second exit without a menu, and the goal behind it would stop the game
+// with nothing to tap).
+TEST(LevelExits, EachExitOfALevelHasAMenuOfItsOwn) {
+    Session session{GRIDBLADE_CONTENT_DIR, std::make_unique<MemoryStore>(), 5};
+    ASSERT_TRUE(open_level(session, "Level1.6"));
+    for (int i = 0; i < 3; ++i) session.world().step(0.02f);
+    std::vector<Exit*> exits;
+    for (Object* object : session.world().objects()) {
+        if (auto* exit = object->get_component<Exit>()) exits.push_back(exit);
+    }
+    ASSERT_EQ(exits.size(), 2u);
+    EXPECT_NE(exits[0]->ExitMenu.get(), nullptr);
+    EXPECT_NE(exits[1]->ExitMenu.get(), nullptr);
+    EXPECT_NE(exits[0]->ExitMenu.get(), exits[1]->ExitMenu.get());
+    EXPECT_TRUE(session.world().error_reports().empty())
+        << session.world().error_reports().front().text();
 }
 
 }  // namespace

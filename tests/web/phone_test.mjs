@@ -182,6 +182,11 @@ async function levelViewChecks(page, s) {
     if (!d.ok) missing.push(`${name} ${d.detail}`);
   }
   check('the touch controls are drawn', missing.length === 0, missing.join('; ') || 'Attack, Roll, Potion, stick');
+  // The score and potion lines stand outside the level's canvas, top left on a dark band.
+  const corner = { x: 0, y: 0, width: PHONE.viewport.width * 0.3, height: PHONE.viewport.height * 0.15 };
+  const glyphs = pic.share(corner, (c) => c[0] > 220 && c[1] > 220 && c[2] > 220);
+  check('the score and potions are drawn in the corner', glyphs > 0.001,
+        `${(glyphs * 100).toFixed(1)}% white in the top-left corner`);
 }
 
 // Drags on the stick's area: the hero goes the drag's way as the view shows
