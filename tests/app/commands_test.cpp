@@ -10,22 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/commands.hpp"
+#include "run_gridblade.hpp"
 #include "test_support.hpp"
 
 namespace gb::app {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result gridblade(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = CommandResult;
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {
     std::vector<nlohmann::json> lines;

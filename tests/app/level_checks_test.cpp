@@ -14,6 +14,7 @@
 #include "app/commands.hpp"
 #include "app/session.hpp"
 #include "level/level_checks.hpp"
+#include "run_gridblade.hpp"
 #include "test_support.hpp"
 
 namespace gb {
@@ -538,17 +539,11 @@ TEST(ValidatorDescription, MissingBrokenOrUnreadableDescriptionsAreReportedAlone
 namespace gb::app {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = CommandResult;
 
 Result validate(std::vector<std::string> args) {
     args.insert(args.begin(), "validate");
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
+    return gridblade(args);
 }
 
 TEST(ValidateCommand, ASoundCopyPassesAndEachProblemIsALineOfTheSummary) {

@@ -5,22 +5,13 @@
 #include <sstream>
 
 #include "app/commands.hpp"
+#include "run_gridblade.hpp"
 #include "test_support.hpp"
 
 namespace gb::app {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result gridblade(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = CommandResult;
 
 const std::filesystem::path kInputs = std::filesystem::path(__FILE__).parent_path() / "inputs";
 

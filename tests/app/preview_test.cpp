@@ -18,6 +18,7 @@
 #include "app/commands.hpp"
 #include "app/preview.hpp"
 #include "app/session.hpp"
+#include "run_gridblade.hpp"
 #include "test_support.hpp"
 
 namespace gb::app {
@@ -65,17 +66,7 @@ bool near(Rgba a, Rgba b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result gridblade(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = CommandResult;
 
 // --- Raster primitives ---------------------------------------------------
 
