@@ -1,13 +1,14 @@
 #include "shell/menus.hpp"
 
 #include <cmath>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "encounters/exit_checkpoint.hpp"
 #include "platform/engine/audio.hpp"
+#include "platform/engine/content_limits.hpp"
 #include "platform/engine/errors.hpp"
+#include "platform/engine/file_text.hpp"
 #include "platform/engine/fields.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/ui/display.hpp"
@@ -177,12 +178,13 @@ void Links::LinkToMorvale2() {
 }
 
 void Links::open(const char* operation) {
-    const auto file = world().content().root() / kFile;
-    std::ifstream in(file);
-    if (!in) throw StepError(std::string(kFile) + ": cannot be read");
+    std::string problem;
+    const auto text =
+        read_file_text(world().content().root() / kFile, limits::kMaxFileBytes, problem);
+    if (!text) throw StepError(std::string(kFile) + ": " + problem);
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
         throw StepError(std::string(kFile) + ": not valid JSON: " + e.what());
     }
