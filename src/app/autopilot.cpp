@@ -84,10 +84,20 @@ std::vector<Vec3> Autopilot::route(const Vec3& from, const Vec3& to) {
     return search_.route(grid_, from, to);
 }
 
+HeroCharacter* Autopilot::character_of(Object& hero) {
+    if (&hero != character_owner_ || character_version_ != world_.hierarchy_version()) {
+        character_owner_ = &hero;
+        character_ = hero.get_component<HeroCharacter>();
+        character_version_ = world_.hierarchy_version();
+    }
+    return character_;
+}
+
 Object* Autopilot::choose_target(Object& hero, bool& fighting) {
     fighting = false;
     Object* nearest = nullptr;
-    for (Object* enemy : world_.find_all_with_tag("Enemy")) {
+    world_.find_all_with_tag("Enemy", tagged_);
+    for (Object* enemy : tagged_) {
         if (flat_distance(enemy->position(), hero.position()) < kSight &&
             (!nearest || flat_distance(enemy->position(), hero.position()) <
                              flat_distance(nearest->position(), hero.position()))) {
@@ -99,7 +109,8 @@ Object* Autopilot::choose_target(Object& hero, bool& fighting) {
         return nearest;
     }
     Object* arena = nullptr;
-    for (Object* waiting : world_.find_all_with_tag("Spawner")) {
+    world_.find_all_with_tag("Spawner", tagged_);
+    for (Object* waiting : tagged_) {
         if (!arena || flat_distance(waiting->position(), hero.position()) <
                           flat_distance(arena->position(), hero.position())) {
             arena = waiting;
@@ -131,14 +142,14 @@ void Autopilot::walk_toward(Object& hero, const Vec3& target, float stop_distanc
         return;
     }
     // The axes are read relative to the view.
-    const float yaw = hero.get_component<HeroCharacter>()->view_yaw;
+    const float yaw = character_of(hero)->view_yaw;
     const Vec3 local = Quat::from_euler({0, -yaw, 0}) * normalized(direction);
     controls().steer(local.x, local.z);
 }
 
 void Autopilot::step() {
     Object* hero = world_.find_with_tag("Player");
-    HeroCharacter* character = hero ? hero->get_component<HeroCharacter>() : nullptr;
+    HeroCharacter* character = hero ? character_of(*hero) : nullptr;
     if (die_once_per_arena && character) {
         GameController* controller = GameController::instance(world_);
         Component* arena = controller ? controller->ActiveSpawner.get() : nullptr;

@@ -20,6 +20,7 @@
 #include "platform/engine/world.hpp"
 
 namespace gb {
+class HeroCharacter;
 class InstantiatePrefab;
 class Pickup;
 }  // namespace gb
@@ -51,6 +52,10 @@ private:
     std::vector<Vec3> route(const Vec3& from, const Vec3& to);
     Object* choose_target(Object& hero, bool& fighting);
     void walk_toward(Object& hero, const Vec3& target, float stop_distance);
+    // The hero's character component, kept until the hierarchy changes: it
+    // is asked for several times a frame, and finding it takes a cast per
+    // component of the hero.
+    HeroCharacter* character_of(Object& hero);
     // A destructible to break or an item to pick up near the hero, between battles.
     Object* detour_target(Object& hero);
     void follow_detour(Object& hero, Object& target);
@@ -68,6 +73,10 @@ private:
     std::vector<GridSource> grid_source_;
     std::vector<GridSource> grid_source_now_;
     RouteSearch search_;
+    std::vector<Object*> tagged_;  // one buffer for the searches by tag
+    Object* character_owner_ = nullptr;
+    HeroCharacter* character_ = nullptr;
+    std::uint64_t character_version_ = 0;
     double grid_time_ = -1;
     std::vector<Vec3> path_;
     Ref<Object> path_target_;

@@ -82,7 +82,7 @@ void Autopilot::follow_detour(Object& hero, Object& target) {
         return;
     }
     // At the crate: lean into it, which turns the hero to face it, and swing.
-    const float yaw = hero.get_component<HeroCharacter>()->view_yaw;
+    const float yaw = character_of(hero)->view_yaw;
     Vec3 to = target.position() - hero.position();
     to.y = 0;
     const Vec3 local = Quat::from_euler({0, -yaw, 0}) * normalized(to);

@@ -247,11 +247,16 @@ private:
     const Component* running_ = nullptr;
 
     std::vector<std::shared_ptr<Object>> objects_;  // creation order
-    // Looked up by string_view without making a key string.
+    // Looked up by string_view without making a key string. Tags are short
+    // and looked up several times a frame: a byte-wise hash inline costs
+    // less than the library's out-of-line one (nothing walks the table in
+    // an order that shows).
     struct TagHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view tag) const {
-            return std::hash<std::string_view>{}(tag);
+            std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+            for (const char c : tag) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<std::size_t>(h);
         }
     };
     std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;

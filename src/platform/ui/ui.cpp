@@ -21,7 +21,16 @@ void Ui::set_screen_size(const Vec2& pixels) {
 Vec2 Ui::canvas_to_screen(const Vec2& p) {
     layout();
     if (canvases_.empty()) return p;
-    const float scale = canvases_.front()->scale_for(screen_);
+    const Canvas* c = canvases_.front();
+    // Asked for twice a frame while the stick is held; the scale takes a
+    // log and an exp, and its inputs seldom change.
+    const ScaleMemo now{c, c->referenceResolution, c->matchWidthOrHeight, screen_, 0};
+    if (!(now.canvas == scale_memo_.canvas && now.reference == scale_memo_.reference &&
+          now.match == scale_memo_.match && now.screen == scale_memo_.screen)) {
+        scale_memo_ = now;
+        scale_memo_.scale = c->scale_for(screen_);
+    }
+    const float scale = scale_memo_.scale;
     return {p.x * scale, p.y * scale};
 }
 

@@ -218,6 +218,14 @@ private:
     std::uint64_t layout_version_ = 0;    // the hierarchy version of the last full layout
     std::vector<CanvasState> laid_out_canvases_;
     std::size_t full_layouts_ = 0;
+    struct ScaleMemo {
+        const Canvas* canvas = nullptr;
+        Vec2 reference;
+        float match = 0;
+        Vec2 screen;
+        float scale = 1;
+    };
+    ScaleMemo scale_memo_;  // canvas_to_screen's last answer
     std::unordered_map<const Object*, Parts> parts_;
     std::uint64_t parts_version_ = 0;
     std::vector<QueuedPointer> queue_;

@@ -194,5 +194,27 @@ TEST(IncrementalLayout, AMoveOfAParentPlacesItsWholeSubtreeAndNothingElseIsLaidO
     EXPECT_EQ(other.get_component<RectTransform>()->canvas_rect(), (Rect{201, 151, 30, 30}));
 }
 
+// canvas_to_screen keeps its last scale; changes to the canvas made behind
+// the layer's back, and new screen sizes, must still show at once.
+TEST(CanvasToScreen, FollowsEveryChangeOfTheCanvasAndTheScreen) {
+    UiFixture f;
+    f.box("Control", 10, 10, 50, 50);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> size(300, 3000), unit(-0.2f, 1.2f);
+    for (int i = 0; i < 2000; ++i) {
+        switch (i % 4) {
+            case 0: f.ui().set_screen_size({size(rng), size(rng)}); break;
+            case 1: f.canvas->referenceResolution = {size(rng), size(rng)}; break;
+            case 2: f.canvas->matchWidthOrHeight = unit(rng); break;
+            default: break;  // unchanged: the kept scale is used
+        }
+        const Vec2 p{unit(rng) * 1000, unit(rng) * 1000};
+        const float scale = f.canvas->scale_for(f.ui().screen_size());
+        const Vec2 got = f.ui().canvas_to_screen(p);
+        ASSERT_EQ(got.x, p.x * scale) << i;
+        ASSERT_EQ(got.y, p.y * scale) << i;
+    }
+}
+
 }  // namespace
 }  // namespace gb::test
