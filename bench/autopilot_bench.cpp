@@ -4,6 +4,11 @@
 //
 // In process: Level1.6 (five arenas) with seed 1. Whole process: the program
 // itself over every shipped level with seeds 1 to 3, startup included.
+//
+// The saved progress goes to a fresh folder under the temporary folder, on
+// disk: its syncs (about 16 a run) take from under a millisecond each on a
+// quiet disk to over 10 ms on a busy one. The ...InMemory variants put the
+// folder in /dev/shm, so that they measure the game and not the disk.
 
 #include <benchmark/benchmark.h>
 
@@ -30,12 +35,19 @@ double goal_time(const std::string& timeline) {
     return std::stod(timeline.substr(from, at - from));
 }
 
+// Where fresh data folders go: on disk, or in memory.
+enum class Store { Disk, Memory };
+
+std::filesystem::path folder_for(Store store) {
+    return store == Store::Memory ? std::filesystem::path("/dev/shm")
+                                  : std::filesystem::temp_directory_path();
+}
+
 // A fresh, empty data folder for one run, removed afterwards.
 class FreshDataDir {
 public:
-    FreshDataDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "gridblade-autopilot-XXXXXX").string();
+    explicit FreshDataDir(Store store) {
+        std::string pattern = (folder_for(store) / "gridblade-autopilot-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~FreshDataDir() {
@@ -48,13 +60,17 @@ private:
     std::string path_;
 };
 
-void BM_AutopilotLevel1_6(benchmark::State& state) {
+void autopilot_level1_6(benchmark::State& state, Store store) {
     double game_seconds = 0;
     double game_total = 0;
     WallClock::duration wall{};
     for (auto _ : state) {
         state.PauseTiming();
-        auto dir = std::make_unique<FreshDataDir>();
+        auto dir = std::make_unique<FreshDataDir>(store);
+        if (dir->path().empty()) {
+            state.SkipWithError("no fresh data folder could be made");
+            return;
+        }
         std::ostringstream out, err;
         state.ResumeTiming();
         const auto t0 = WallClock::now();
@@ -76,7 +92,15 @@ void BM_AutopilotLevel1_6(benchmark::State& state) {
     state.counters["game_seconds_per_wall_second"] =
         game_total / std::chrono::duration<double>(wall).count();
 }
+void BM_AutopilotLevel1_6(benchmark::State& state) {
+    autopilot_level1_6(state, Store::Disk);
+}
 BENCHMARK(BM_AutopilotLevel1_6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AutopilotLevel1_6InMemory(benchmark::State& state) {
+    autopilot_level1_6(state, Store::Memory);
+}
+BENCHMARK(BM_AutopilotLevel1_6InMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs the program and returns what it printed; the exit code in `code`.
 std::string run_program(const std::string& command, int& code) {
@@ -93,7 +117,7 @@ std::string run_program(const std::string& command, int& code) {
     return out;
 }
 
-void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
+void every_level_whole_process(benchmark::State& state, Store store) {
     double game_total = 0;
     WallClock::duration wall{};
     for (auto _ : state) {
@@ -101,7 +125,11 @@ void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
              {"Level1.1", "Level1.2", "Level1.3", "Level1.4", "Level1.5", "Level1.6"}) {
             for (const char* seed : {"1", "2", "3"}) {
                 state.PauseTiming();
-                auto dir = std::make_unique<FreshDataDir>();
+                auto dir = std::make_unique<FreshDataDir>(store);
+                if (dir->path().empty()) {
+                    state.SkipWithError("no fresh data folder could be made");
+                    return;
+                }
                 const std::string command = std::string(GRIDBLADE_PROGRAM) +
                                             " play --autopilot --level " + level + " --seed " +
                                             seed + " --data-dir " + dir->path() + " 2>&1";
@@ -128,7 +156,15 @@ void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
     state.counters["game_seconds_per_wall_second"] =
         game_total / std::chrono::duration<double>(wall).count();
 }
+void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
+    every_level_whole_process(state, Store::Disk);
+}
 BENCHMARK(BM_AutopilotEveryLevelWholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AutopilotEveryLevelWholeProcessInMemory(benchmark::State& state) {
+    every_level_whole_process(state, Store::Memory);
+}
+BENCHMARK(BM_AutopilotEveryLevelWholeProcessInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace gb::app
