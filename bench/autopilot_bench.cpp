@@ -3,7 +3,9 @@
 // progress that builds up between runs changes what the next run plays).
 //
 // In process: Level1.6 (five arenas) with seed 1. Whole process: the program
-// itself over every shipped level with seeds 1 to 3, startup included.
+// itself over every shipped level (as the content lists them, 72 now) with
+// seeds 1 to 3, startup included; and over the first six levels only, the
+// set the figures before the 72 levels were measured on.
 //
 // The saved progress goes to a fresh folder under the temporary folder, on
 // disk: its syncs (about 16 a run) take from under a millisecond each on a
@@ -12,12 +14,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 
@@ -117,12 +121,24 @@ std::string run_program(const std::string& command, int& code) {
     return out;
 }
 
-void every_level_whole_process(benchmark::State& state, Store store) {
+// Every level the content ships, as the level sweep test finds them.
+std::vector<std::string> shipped_levels() {
+    std::vector<std::string> names;
+    const auto folder = std::filesystem::path(GRIDBLADE_CONTENT_DIR) / "resources/ArealAndLevelmanager";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string stem = entry.path().stem().string();
+        if (stem.rfind("Level", 0) == 0) names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void levels_whole_process(benchmark::State& state, const std::vector<std::string>& levels,
+                          Store store) {
     double game_total = 0;
     WallClock::duration wall{};
     for (auto _ : state) {
-        for (const char* level :
-             {"Level1.1", "Level1.2", "Level1.3", "Level1.4", "Level1.5", "Level1.6"}) {
+        for (const std::string& level : levels) {
             for (const char* seed : {"1", "2", "3"}) {
                 state.PauseTiming();
                 auto dir = std::make_unique<FreshDataDir>(store);
@@ -142,9 +158,7 @@ void every_level_whole_process(benchmark::State& state, Store store) {
                 dir.reset();
                 const double t = goal_time(timeline);
                 if (code != 0 || t < 0) {
-                    state.SkipWithError((std::string(level) + " seed " + seed +
-                                         " did not reach the goal")
-                                            .c_str());
+                    state.SkipWithError((level + " seed " + seed + " did not reach the goal").c_str());
                     return;
                 }
                 game_total += t;
@@ -152,19 +166,36 @@ void every_level_whole_process(benchmark::State& state, Store store) {
             }
         }
     }
+    state.counters["levels"] = static_cast<double>(levels.size());
     state.counters["game_seconds"] = game_total / static_cast<double>(state.iterations());
     state.counters["game_seconds_per_wall_second"] =
         game_total / std::chrono::duration<double>(wall).count();
 }
+
+const std::vector<std::string> kFirstSix{"Level1.1", "Level1.2", "Level1.3",
+                                         "Level1.4", "Level1.5", "Level1.6"};
+
 void BM_AutopilotEveryLevelWholeProcess(benchmark::State& state) {
-    every_level_whole_process(state, Store::Disk);
+    levels_whole_process(state, shipped_levels(), Store::Disk);
 }
 BENCHMARK(BM_AutopilotEveryLevelWholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AutopilotEveryLevelWholeProcessInMemory(benchmark::State& state) {
-    every_level_whole_process(state, Store::Memory);
+    levels_whole_process(state, shipped_levels(), Store::Memory);
 }
 BENCHMARK(BM_AutopilotEveryLevelWholeProcessInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AutopilotFirstSixLevelsWholeProcess(benchmark::State& state) {
+    levels_whole_process(state, kFirstSix, Store::Disk);
+}
+BENCHMARK(BM_AutopilotFirstSixLevelsWholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AutopilotFirstSixLevelsWholeProcessInMemory(benchmark::State& state) {
+    levels_whole_process(state, kFirstSix, Store::Memory);
+}
+BENCHMARK(BM_AutopilotFirstSixLevelsWholeProcessInMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace gb::app

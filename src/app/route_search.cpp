@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace gb::app {
 
@@ -14,14 +16,27 @@ float cell_distance(int dx, int dz) {
     return std::sqrt(static_cast<float>(dx * dx + dz * dz));
 }
 
-void RouteSearch::push(const Open& item) {
-    open_.push_back(item);
-    std::push_heap(open_.begin(), open_.end(), later);
+RouteSearch::Key RouteSearch::key_of(float estimate, int cell) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &estimate, sizeof bits);
+    return (static_cast<Key>(bits) << 32) | static_cast<std::uint32_t>(cell);
 }
 
-RouteSearch::Open RouteSearch::pop() {
-    std::pop_heap(open_.begin(), open_.end(), later);
-    const Open top = open_.back();
+float RouteSearch::estimate_of(Key key) {
+    const auto bits = static_cast<std::uint32_t>(key >> 32);
+    float estimate;
+    std::memcpy(&estimate, &bits, sizeof estimate);
+    return estimate;
+}
+
+void RouteSearch::push(Key key) {
+    open_.push_back(key);
+    std::push_heap(open_.begin(), open_.end(), std::greater<>());
+}
+
+RouteSearch::Key RouteSearch::pop() {
+    std::pop_heap(open_.begin(), open_.end(), std::greater<>());
+    const Key top = open_.back();
     open_.pop_back();
     return top;
 }
@@ -41,43 +56,49 @@ std::vector<Vec3> RouteSearch::route(const RouteGrid& grid, const Vec3& from, co
     if (cost_.size() != n) {
         cost_.assign(n, kUnreached);
         came_.assign(n, -1);
+        queued_.assign(n, 0);
     }
-    const auto set_cost = [&](int at, float c, int parent) {
+    const auto set_cost = [&](int at, float c, int parent, float estimate) {
         const auto i = static_cast<std::size_t>(at);
         if (cost_[i] == kUnreached) touched_.push_back(at);
         cost_[i] = c;
         came_[i] = parent;
+        queued_[i] = estimate;
     };
     // A target inside a wall (an exit in a wall line) is met from the nearest
     // free cell that can be reached; the search then covers the whole grid.
     const bool target_in_wall = grid.is_blocked(gx, gz);
     open_.clear();
-    set_cost(index(sx, sz), 0, -1);
-    push({0, index(sx, sz), 0});
+    set_cost(index(sx, sz), 0, -1, 0);
+    push(key_of(0, index(sx, sz)));
     int goal = index(gx, gz);
     while (!open_.empty()) {
-        const Open item = pop();
-        const int current = item.cell;
-        // A cell queued again at a lower cost was taken from the queue
+        const Key item = pop();
+        const int current = cell_in(item);
+        // A cell queued again at a lower estimate was taken from the queue
         // before this entry; taking it again would change nothing.
-        if (item.cost != cost_[static_cast<std::size_t>(current)]) continue;
+        if (estimate_of(item) != queued_[static_cast<std::size_t>(current)]) continue;
         if (current == goal && !target_in_wall) break;
         const int cx = current % w, cz = current / w;
         const float here = cost_[static_cast<std::size_t>(current)];
+        // Away from the grid's edge every neighbour is on the grid: no bounds to check.
+        const bool inside = cx > 0 && cz > 0 && cx < w - 1 && cz < grid.depth - 1;
+        const unsigned char* cells = grid.blocked.data();
+        const auto blocked = [&](int x, int z) {
+            return inside ? cells[static_cast<std::size_t>(z * w + x)] != 0 : grid.is_blocked(x, z);
+        };
         for (int dz = -1; dz <= 1; ++dz) {
             for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dz == 0) || grid.is_blocked(cx + dx, cz + dz)) continue;
+                if ((dx == 0 && dz == 0) || blocked(cx + dx, cz + dz)) continue;
                 // No cutting corners past a wall.
-                if (dx != 0 && dz != 0 &&
-                    (grid.is_blocked(cx + dx, cz) || grid.is_blocked(cx, cz + dz)))
-                    continue;
+                if (dx != 0 && dz != 0 && (blocked(cx + dx, cz) || blocked(cx, cz + dz))) continue;
                 const int next = index(cx + dx, cz + dz);
                 const float step = (dx != 0 && dz != 0) ? 1.4142f : 1.0f;
                 const float c = here + step;
                 if (c >= cost_[static_cast<std::size_t>(next)]) continue;
-                set_cost(next, c, current);
                 const float h = target_in_wall ? 0.0f : cell_distance(gx - (cx + dx), gz - (cz + dz));
-                push({c + h, next, c});
+                set_cost(next, c, current, c + h);
+                push(key_of(c + h, next));
             }
         }
     }

@@ -38,23 +38,22 @@ public:
     std::vector<Vec3> route(const RouteGrid& grid, const Vec3& from, const Vec3& to);
 
 private:
-    struct Open {
-        float estimate;  // cost so far plus the estimate to the goal
-        int cell;
-        float cost;      // cost so far when queued; larger than the cell's: superseded
-    };
-    // Smallest estimate first, then the lower cell: the order of the plain
-    // search with (estimate, cell) pairs.
-    static bool later(const Open& a, const Open& b) {
-        return a.estimate > b.estimate || (a.estimate == b.estimate && a.cell > b.cell);
-    }
-    void push(const Open& item);
-    Open pop();
+    // A queued cell as one number: the estimate's bits above the cell.
+    // Estimates are never negative, and the bits of floats of one sign
+    // order as the floats do, so the smallest key is the plain search's
+    // next pair (smallest estimate, then lowest cell).
+    using Key = std::uint64_t;
+    static Key key_of(float estimate, int cell);
+    static float estimate_of(Key key);
+    static int cell_in(Key key) { return static_cast<int>(key & 0xffffffffu); }
+    void push(Key key);
+    Key pop();
 
     std::vector<float> cost_;    // every cell 1e30 between searches
     std::vector<int> came_;      // every cell -1 between searches
     std::vector<int> touched_;   // cells given a cost in this search
-    std::vector<Open> open_;
+    std::vector<float> queued_;  // the estimate a cell was last queued with
+    std::vector<Key> open_;      // a heap, smallest key on top
 };
 
 }  // namespace gb::app
