@@ -103,6 +103,107 @@ bool overlaps(const OrientedBox& a, const OrientedBox& b) {
     return true;
 }
 
+bool upright(const OrientedBox& box) {
+    const Vec3& x = box.axes[0];
+    const Vec3& y = box.axes[1];
+    const Vec3& z = box.axes[2];
+    if (!(x.y == 0 && z.y == 0 && y.x == 0 && y.y == 1 && y.z == 0)) return false;
+    const float values[] = {box.center.x, box.center.y, box.center.z, x.x, x.z, z.x, z.z,
+                            box.half.x,   box.half.y,   box.half.z};
+    for (const float v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// dot(u, v) where u.y or v.y is zero: the same sum without its zero term.
+inline float dot_level(const Vec3& u, const Vec3& v) {
+    return u.x * v.x + u.z * v.z;
+}
+
+}  // namespace
+
+// The separating axis test of overlaps() with every term that is zero for
+// upright boxes left out. With all values finite, a left-out term is a zero
+// (of either sign) that adds nothing, and the sign of a zero never reaches a
+// comparison (they all go through abs), so each axis is tried with the very
+// same numbers; the early outs come in the same places.
+bool overlaps_upright(const OrientedBox& a, const OrientedBox& b) {
+    const Vec3 t = b.center - a.center;
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z)) return overlaps(a, b);
+    const float ha[3] = {a.half.x, a.half.y, a.half.z};
+    const float hb[3] = {b.half.x, b.half.y, b.half.z};
+    // The level axes are 0 and 2; axis 1 points up in both boxes.
+    const Vec3& a0 = a.axes[0];
+    const Vec3& a2 = a.axes[2];
+    const Vec3& b0 = b.axes[0];
+    const Vec3& b2 = b.axes[2];
+    // dot(a_i, b_j) of the level axes (the same products in either order).
+    const float m00 = dot_level(a0, b0), m02 = dot_level(a0, b2);
+    const float m20 = dot_level(a2, b0), m22 = dot_level(a2, b2);
+    // A level axis, with the projections of the boxes' level axes onto it.
+    auto level_separated = [&](const Vec3& axis, float self, float a_on0, float a_on2, float b_on0,
+                               float b_on2, float& along) {
+        along = 0;
+        if (self < 1e-10f) return false;
+        const float ra = ha[0] * std::abs(a_on0) + ha[2] * std::abs(a_on2);
+        const float rb = hb[0] * std::abs(b_on0) + hb[2] * std::abs(b_on2);
+        along = dot_level(t, axis);
+        return std::abs(along) > ra + rb;
+    };
+    // The vertical axis: reach ha1 + hb1 (both boxes' up axes are it).
+    const bool apart_vertically = std::abs(t.y) > ha[1] + hb[1];
+
+    float along_a[3], self_a[3], along_b[3], self_b[3];
+    self_a[0] = dot_level(a0, a0);
+    self_a[1] = 1;
+    self_a[2] = dot_level(a2, a2);
+    if (level_separated(a0, self_a[0], self_a[0], dot_level(a2, a0), m00, m02, along_a[0]))
+        return false;
+    along_a[1] = t.y;
+    if (apart_vertically) return false;
+    if (level_separated(a2, self_a[2], dot_level(a0, a2), self_a[2], m20, m22, along_a[2]))
+        return false;
+    if (centre_deep_inside(a.axes, ha, along_a, self_a)) return true;
+    self_b[0] = dot_level(b0, b0);
+    self_b[1] = 1;
+    self_b[2] = dot_level(b2, b2);
+    if (level_separated(b0, self_b[0], m00, m20, self_b[0], dot_level(b2, b0), along_b[0]))
+        return false;
+    along_b[1] = t.y;
+    if (level_separated(b2, self_b[2], m02, m22, dot_level(b0, b2), self_b[2], along_b[2]))
+        return false;
+    if (centre_deep_inside(b.axes, hb, along_b, self_b)) return true;
+    // Edge axes. Two level axes cross to an upright one (0, c, 0).
+    auto upright_separated = [&](float c) {
+        if (c * c < 1e-10f) return false;
+        return std::abs(t.y * c) > ha[1] * std::abs(c) + hb[1] * std::abs(c);
+    };
+    const Vec3* level_a[2] = {&a0, &a2};
+    const Vec3* level_b[2] = {&b0, &b2};
+    for (const Vec3* u : level_a) {
+        for (const Vec3* v : level_b) {
+            if (upright_separated(u->z * v->x - u->x * v->z)) return false;
+        }
+    }
+    // A level axis crossed with up, and up with a level axis, lie level.
+    auto level_axis_separated = [&](const Vec3& axis) {
+        float along = 0;
+        return level_separated(axis, dot_level(axis, axis), dot_level(a0, axis),
+                               dot_level(a2, axis), dot_level(b0, axis), dot_level(b2, axis),
+                               along);
+    };
+    for (const Vec3* u : level_a) {
+        if (level_axis_separated(Vec3{-u->z, 0, u->x})) return false;
+    }
+    for (const Vec3* v : level_b) {
+        if (level_axis_separated(Vec3{v->z, 0, -v->x})) return false;
+    }
+    return true;  // up crossed with up gives no axis
+}
+
 bool overlaps(const OrientedBox& box, const Sphere& sphere) {
     const Vec3 d = box.closest_point(sphere.center) - sphere.center;
     return dot(d, d) <= sphere.radius * sphere.radius;
@@ -137,10 +238,15 @@ bool Collider::overlaps(const Collider& other) const {
     const auto* box_b = other.as_box();
     const auto* sphere_a = as_sphere();
     const auto* sphere_b = other.as_sphere();
-    if (box_a && box_b) return gb::overlaps(box_a->box(), box_b->box());
-    if (box_a && sphere_b) return gb::overlaps(box_a->box(), sphere_b->sphere());
-    if (sphere_a && box_b) return gb::overlaps(box_b->box(), sphere_a->sphere());
-    if (sphere_a && sphere_b) return gb::overlaps(sphere_a->sphere(), sphere_b->sphere());
+    if (box_a && box_b) {
+        const OrientedBox& a = box_a->kept_box();
+        const OrientedBox& b = box_b->kept_box();
+        if (box_a->upright_ && box_b->upright_) return overlaps_upright(a, b);
+        return gb::overlaps(a, b);
+    }
+    if (box_a && sphere_b) return gb::overlaps(box_a->kept_box(), sphere_b->kept_sphere());
+    if (sphere_a && box_b) return gb::overlaps(box_b->kept_box(), sphere_a->kept_sphere());
+    if (sphere_a && sphere_b) return gb::overlaps(sphere_a->kept_sphere(), sphere_b->kept_sphere());
     return gb::overlaps(bounds(), other.bounds());
 }
 
@@ -174,6 +280,7 @@ const OrientedBox& BoxVolume::refresh_box() const {
     box_.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2,
                  std::abs(size.z * s.z) / 2};
     if (generation_ == 0 || !same_bits(before, box_)) generation_ = next_generation();
+    upright_ = upright(box_);
     // The axis-aligned box around it.
     bounds_ = OrientedBox{};
     bounds_.center = box_.center;

@@ -28,6 +28,12 @@ struct Sphere {
 };
 
 bool overlaps(const OrientedBox& a, const OrientedBox& b);
+// Whether a box stands upright: turned about the vertical axis only (its
+// second axis exactly up, the others exactly level), all values finite.
+bool upright(const OrientedBox& box);
+// overlaps(a, b) for two upright boxes, with the same answer, found with
+// fewer operations.
+bool overlaps_upright(const OrientedBox& a, const OrientedBox& b);
 bool overlaps(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const Sphere& a, const Sphere& b);
 
@@ -109,6 +115,7 @@ private:
     mutable Kept kept_;
     mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
+    mutable bool upright_ = false;  // upright(box_)
 };
 
 class SphereVolume : public Collider {
