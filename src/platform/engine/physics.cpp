@@ -42,6 +42,7 @@ void Physics::remove(Collider& collider) {
     if (contacts_.size() != before) {
         contact_slots_valid_ = false;
         contact_cursor_ = 0;
+        ++removals_;
     }
 }
 
@@ -114,6 +115,12 @@ bool Physics::in_contact(const Contact& contact) {
 }
 
 bool Physics::was_in_contact(const Contact& contact) {
+    if (lists_same_) {
+        // Keys come in increasing order in both steps.
+        while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < contact.key)
+            ++contact_cursor_;
+        return contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == contact.key;
+    }
     if (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_] == contact) {
         ++contact_cursor_;
         return true;
@@ -123,7 +130,15 @@ bool Physics::was_in_contact(const Contact& contact) {
     return at.has_value();
 }
 
-std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Collider* other) {
+std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Collider* other,
+                                               std::uint64_t key) {
+    if (lists_same_) {
+        while (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key < key)
+            ++test_cursor_;
+        if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key)
+            return test_cursor_++;
+        return std::nullopt;
+    }
     if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].trigger == trigger &&
         tests_last_[test_cursor_].other == other) {
         return test_cursor_++;
@@ -137,15 +152,16 @@ std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Co
     return at;
 }
 
-bool Physics::overlap_of(Collider& trigger, std::uint64_t a, Collider& other, std::uint64_t b) {
+bool Physics::overlap_of(Collider& trigger, std::uint64_t a, Collider& other, std::uint64_t b,
+                         std::uint64_t key) {
     if (a == 0 || b == 0) return trigger.overlaps(other);
     std::optional<bool> known;
-    if (const auto at = test_index(&trigger, &other)) {
+    if (const auto at = test_index(&trigger, &other, key)) {
         const Tested& last = tests_last_[*at];
         if (last.trigger_shape == a && last.other_shape == b) known = last.overlap;
     }
     const bool overlap = known ? *known : trigger.overlaps(other);
-    tests_now_.push_back({&trigger, &other, a, b, overlap});
+    tests_now_.push_back({&trigger, &other, a, b, key, overlap});
     return overlap;
 }
 
@@ -167,6 +183,7 @@ void Physics::step() {
         }
     }
 
+    lists_same_ = movers_ == movers_last_ && triggers_ == triggers_last_;
     now_.clear();
     entered_.clear();
     contact_cursor_ = 0;
@@ -180,7 +197,8 @@ void Physics::step() {
         candidates_.resize(triggers_.size());
         for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
     }
-    for (Collider* mover : movers_) {
+    for (std::size_t m = 0; m < movers_.size(); ++m) {
+        Collider* mover = movers_[m];
         const OrientedBox* kept = mover->kept_bounds();
         const OrientedBox mover_bounds = kept ? *kept : mover->bounds();
         const std::uint64_t mover_shape = mover->shape_generation();
@@ -189,9 +207,9 @@ void Physics::step() {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
             if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) ||
-                !overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape))
+                !overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape, pair_key(m, i)))
                 continue;
-            const Contact contact{trigger, mover};
+            const Contact contact{trigger, mover, pair_key(m, i)};
             now_.push_back(contact);
             if (!was_in_contact(contact)) entered_.push_back(contact);
         }
@@ -203,11 +221,15 @@ void Physics::step() {
     std::swap(contacts_, now_);
     contact_slots_valid_ = false;
     contact_cursor_ = 0;
+    std::swap(movers_, movers_last_);
+    std::swap(triggers_, triggers_last_);
     // Hooks may switch volumes off or remove objects: each report checks that
     // both volumes still take part. They cannot start another step, so the
-    // list is not touched under this loop.
+    // list is not touched under this loop. Only remove() takes contacts
+    // away, so until it does, every entry is still among them.
+    const std::uint64_t removals = removals_;
     for (const Contact& contact : entered_) {
-        if (!in_contact(contact)) continue;
+        if (removals_ != removals && !in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
 }

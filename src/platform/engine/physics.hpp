@@ -48,10 +48,17 @@ public:
     const std::vector<Obstacle>& obstacles();
 
 private:
+    // A pair's key is its place in a step's order: the mover's position in
+    // movers_ above, the trigger's in triggers_ below. While both lists stay
+    // as they were, keys of the last step name the same pairs as now.
+    static std::uint64_t pair_key(std::size_t mover_at, std::size_t trigger_at) {
+        return (static_cast<std::uint64_t>(mover_at) << 32) | trigger_at;
+    }
     struct Contact {
         Collider* trigger;
         Collider* other;
-        bool operator==(const Contact&) const = default;
+        std::uint64_t key = 0;
+        bool operator==(const Contact& o) const { return trigger == o.trigger && other == o.other; }
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
@@ -66,8 +73,9 @@ private:
     // trigger.overlaps(other), answered from the last step's test of the
     // pair while neither shape generation has changed since.
     bool overlap_of(Collider& trigger, std::uint64_t trigger_shape, Collider& other,
-                    std::uint64_t other_shape);
-    std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other);
+                    std::uint64_t other_shape, std::uint64_t key);
+    std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other,
+                                          std::uint64_t key);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -84,6 +92,11 @@ private:
     std::size_t contact_cursor_ = 0;
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
+    // The last step's lists; while they equal this step's, its pairs are
+    // found by key, walking forward, with no table.
+    std::vector<Collider*> movers_last_, triggers_last_;
+    bool lists_same_ = false;
+    std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
     std::vector<OrientedBox> trigger_bounds_;
     std::vector<std::uint64_t> trigger_shapes_;  // their shape generations
     std::vector<Contact> now_, entered_;
@@ -95,6 +108,7 @@ private:
         Collider* trigger;
         Collider* other;
         std::uint64_t trigger_shape, other_shape;
+        std::uint64_t key;
         bool overlap;
     };
     std::vector<Tested> tests_last_, tests_now_;
