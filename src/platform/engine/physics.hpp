@@ -6,7 +6,7 @@
 // object: switching a volume off forgets its contacts, so switching it on
 // again while something stands inside reports a new entry.
 
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/bounds_grid.hpp"
@@ -48,72 +48,66 @@ public:
     const std::vector<Obstacle>& obstacles();
 
 private:
-    // A pair's key is its place in a step's order: the mover's position in
-    // movers_ above, the trigger's in triggers_ below. While both lists stay
-    // as they were, keys of the last step name the same pairs as now.
-    static std::uint64_t pair_key(std::size_t mover_at, std::size_t trigger_at) {
-        return (static_cast<std::uint64_t>(mover_at) << 32) | trigger_at;
-    }
+    // Volumes are numbered as they are added, so colliders_ (appended to,
+    // erased from in place) is always in increasing number order, and so
+    // are the movers and triggers taken from it. A pair's key (mover number,
+    // trigger number) thus increases through a step, and the same pair has
+    // the same key at every step: the last step's pairs are found by walking
+    // forward through them, with no table.
+    struct PairKey {
+        std::uint64_t mover = 0, trigger = 0;
+        bool operator<(const PairKey& o) const {
+            return mover < o.mover || (mover == o.mover && trigger < o.trigger);
+        }
+        bool operator==(const PairKey&) const = default;
+    };
     struct Contact {
         Collider* trigger;
         Collider* other;
-        std::uint64_t key = 0;
-        bool operator==(const Contact& o) const { return trigger == o.trigger && other == o.other; }
+        PairKey key;
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
     void refresh_on_body();
-    // Whether the pair is among contacts_ (the table is built when first needed).
-    bool in_contact(const Contact& contact);
-    // The same, while contacts_ still holds the last step's: pairs come in
-    // the order they came then, so the next one in line is looked at first.
-    bool was_in_contact(const Contact& contact);
-    std::optional<std::size_t> contact_index(const Contact& contact);
+    // Whether the pair is among contacts_ (a binary search by key).
+    bool in_contact(const Contact& contact) const;
+    // The same, while contacts_ still holds the last step's: asked in
+    // increasing key order, so a cursor walks forward.
+    bool was_in_contact(const PairKey& key);
     void report_enter(Collider& trigger, Collider& other);
     // trigger.overlaps(other), answered from the last step's test of the
     // pair while neither shape generation has changed since.
     bool overlap_of(Collider& trigger, std::uint64_t trigger_shape, Collider& other,
-                    std::uint64_t other_shape, std::uint64_t key);
-    std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other,
-                                          std::uint64_t key);
+                    std::uint64_t other_shape, const PairKey& key);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
+    std::vector<std::uint64_t> numbers_;  // numbers_[i]: the number of colliders_[i]
+    std::uint64_t next_number_ = 1;
     // Whether colliders_[i] belongs to a body, as of the versions below.
     std::vector<char> on_body_;
     std::uint64_t on_body_hierarchy_ = 0;
     std::size_t on_body_version_ = 0;
     bool on_body_valid_ = false;
-    // The contacts of the last step, and an open-addressed table of their
-    // positions plus one (0: an empty slot), built when a lookup needs it.
+    // The contacts of the last step, in increasing key order.
     std::vector<Contact> contacts_;
-    std::vector<std::uint32_t> contact_slots_;
-    bool contact_slots_valid_ = false;
     std::size_t contact_cursor_ = 0;
+    std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
-    // The last step's lists; while they equal this step's, its pairs are
-    // found by key, walking forward, with no table.
-    std::vector<Collider*> movers_last_, triggers_last_;
-    bool lists_same_ = false;
-    std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
+    std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;
     std::vector<OrientedBox> trigger_bounds_;
     std::vector<std::uint64_t> trigger_shapes_;  // their shape generations
     std::vector<Contact> now_, entered_;
     BoundsGrid grid_;
     std::vector<std::uint32_t> candidates_;
-    // The exact tests of the last step and of this one; the last step's
-    // are found as the contacts are (the next in line, else a table).
+    // The exact tests of the last step and of this one, in increasing key order.
     struct Tested {
-        Collider* trigger;
-        Collider* other;
+        PairKey key;
         std::uint64_t trigger_shape, other_shape;
-        std::uint64_t key;
         bool overlap;
     };
     std::vector<Tested> tests_last_, tests_now_;
-    std::vector<std::uint32_t> test_slots_;
-    bool test_slots_valid_ = false;
     std::size_t test_cursor_ = 0;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
