@@ -31,9 +31,20 @@ bool overlaps(const OrientedBox& a, const OrientedBox& b);
 // Whether a box stands upright: turned about the vertical axis only (its
 // second axis exactly up, the others exactly level), all values finite.
 bool upright(const OrientedBox& box);
-// overlaps(a, b) for two upright boxes, with the same answer, found with
-// fewer operations.
+// What the tests of an upright box share, worked out once per shape.
+struct UprightFacts {
+    bool upright = false;  // upright(box); nothing else is set if not
+    bool regular = false;  // axes unit and square, sides alike enough for a shortcut
+    float self0 = 0, self2 = 0;    // squared lengths of the level axes 0 and 2
+    float reach0 = 0, reach2 = 0;  // the box's own reach along them
+};
+UprightFacts upright_facts(const OrientedBox& box);
+// overlaps(a, b) for two upright boxes, and overlaps(box, sphere) for an
+// upright box: the same answers, found with fewer operations.
 bool overlaps_upright(const OrientedBox& a, const OrientedBox& b);
+bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const OrientedBox& b,
+                      const UprightFacts& fb);
+bool overlaps_upright(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const Sphere& a, const Sphere& b);
 
@@ -90,6 +101,7 @@ protected:
     };
 
 private:
+    static bool box_sphere(const BoxVolume& box, const SphereVolume& ball);
     Shape shape_;
 };
 
@@ -115,7 +127,7 @@ private:
     mutable Kept kept_;
     mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
-    mutable bool upright_ = false;  // upright(box_)
+    mutable UprightFacts facts_;  // of box_
 };
 
 class SphereVolume : public Collider {

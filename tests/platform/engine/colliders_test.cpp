@@ -249,7 +249,7 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
             }
             return b;
         };
-        int here = 0, not_upright = 0;
+        int here = 0, not_upright = 0, ball_hits = 0;
         for (int k = 0; k < 20000; ++k) {
             const OrientedBox a = make();
             const OrientedBox b = make();
@@ -259,6 +259,12 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
             }
             const bool expected = overlaps(a, b);
             ASSERT_EQ(overlaps_upright(a, b), expected) << c.name << ", pair " << k;
+            // A sphere about as large as b, at b's centre or at one of its corners.
+            const Sphere ball{k % 2 ? b.center : b.center + b.axes[0] * b.half.x + b.axes[2] * b.half.z,
+                              k % 3 ? b.half.y : 0.0f};
+            const bool ball_expected = overlaps(a, ball);
+            ASSERT_EQ(overlaps_upright(a, ball), ball_expected) << c.name << ", sphere " << k;
+            ball_hits += ball_expected ? 1 : 0;
             if (!c.skewed) {
                 ASSERT_EQ(overlaps_by_every_axis(a, b), expected) << c.name << ", pair " << k;
             }
@@ -268,6 +274,8 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
         EXPECT_EQ(not_upright, 0) << c.name;
         EXPECT_GT(here, 1000) << c.name;
         EXPECT_GT(20000 - here, 1000) << c.name;
+        EXPECT_GT(ball_hits, 1000) << c.name;
+        EXPECT_GT(20000 - ball_hits, 1000) << c.name;
         overlapping += here;
         apart += 20000 - here;
     }
@@ -299,6 +307,10 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
     ASSERT_TRUE(upright(far_a) && upright(far_b));
     EXPECT_EQ(overlaps_upright(far_a, far_b), overlaps(far_a, far_b));
     EXPECT_EQ(overlaps_upright(far_b, far_a), overlaps(far_b, far_a));
+    for (const Vec3& at : {Vec3{3e38f, 0, 0}, Vec3{0, nan, 0}, Vec3{0, 0, -inf}}) {
+        const Sphere ball{at, 1};
+        EXPECT_EQ(overlaps_upright(far_a, ball), overlaps(far_a, ball));
+    }
 }
 
 // Volumes on objects turned about the vertical axis take the upright path,
@@ -317,8 +329,13 @@ TEST(Colliders, TurnedVolumesMatchThePlainTestOfTheirBoxes) {
     box_one.size = {0.9f, 1.6f, 1.8f};
     box_one.center = {-0.35f, -0.2f, 0.3f};
     box_two.size = {1, 2, 0.5f};
-    int overlapping = 0, upright_pairs = 0;
+    Object& three = world.create_object("three");
+    auto& ball = three.add_component<SphereVolume>();
+    ball.radius = 0.6f;
+    int overlapping = 0, upright_pairs = 0, ball_hits = 0;
     for (int k = 0; k < 4000; ++k) {
+        // The kept shapes follow changed settings as well as moves.
+        if (k % 100 == 0) box_one.size = {uniform(0.2f, 2), uniform(0.2f, 2), uniform(0.2f, 2)};
         // Every fourth pair has one box tilted: the plain path.
         const float tilt = k % 4 == 0 ? uniform(-20, 20) : 0;
         one.set_position({uniform(-1.5f, 1.5f), uniform(-1, 1), uniform(-1.5f, 1.5f)});
@@ -332,10 +349,17 @@ TEST(Colliders, TurnedVolumesMatchThePlainTestOfTheirBoxes) {
         ASSERT_EQ(box_one.overlaps(box_two), expected) << k;
         ASSERT_EQ(box_two.overlaps(box_one), overlaps(b, a)) << k;
         overlapping += expected ? 1 : 0;
+        three.set_position({uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f)});
+        const bool ball_expected = overlaps(a, ball.sphere());
+        ASSERT_EQ(box_one.overlaps(ball), ball_expected) << k;
+        ASSERT_EQ(ball.overlaps(box_one), ball_expected) << k;
+        ball_hits += ball_expected ? 1 : 0;
     }
     EXPECT_GT(upright_pairs, 2900);
     EXPECT_GT(overlapping, 500);
     EXPECT_LT(overlapping, 3500);
+    EXPECT_GT(ball_hits, 500);
+    EXPECT_LT(ball_hits, 3500);
 }
 
 }  // namespace
