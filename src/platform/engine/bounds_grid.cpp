@@ -1,6 +1,7 @@
 #include "platform/engine/bounds_grid.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +44,7 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
     everywhere_.clear();
     items_.clear();
     spans_.assign(count_, Span{-1, 0, 0, 0});
-    if (seen_.size() < count_) seen_.resize(count_, 0);
+    marks_.assign((count_ + 63) / 64, 0);
     float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
     float hi_x = -lo_x, hi_z = -lo_x;
     double size_sum = 0;
@@ -109,23 +110,36 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
         for (std::uint32_t i = 0; i < count_; ++i) out.push_back(i);
         return;
     }
-    if (++query_ == 0) {  // the stamps wrapped round: forget them
-        std::fill(seen_.begin(), seen_.end(), 0);
-        query_ = 1;
+    // One cell and nothing listed everywhere: the cell's list, already in order.
+    if (s.x0 == s.x1 && s.z0 == s.z1 && everywhere_.empty()) {
+        const std::size_t c = static_cast<std::size_t>(s.z0 * width_ + s.x0);
+        out.assign(items_.begin() + starts_[c], items_.begin() + starts_[c + 1]);
+        return;
     }
+    // Otherwise mark the entries met, and read the marks back in order:
+    // each entry once, increasing, with no sorting.
+    std::size_t lo = marks_.size(), hi = 0;
+    const auto mark = [&](std::uint32_t i) {
+        const std::size_t word = i >> 6;
+        marks_[word] |= std::uint64_t{1} << (i & 63);
+        lo = std::min(lo, word);
+        hi = std::max(hi, word);
+    };
     for (int z = s.z0; z <= s.z1; ++z) {
         for (int x = s.x0; x <= s.x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * width_ + x);
-            for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) {
-                const std::uint32_t i = items_[k];
-                if (seen_[i] == query_) continue;
-                seen_[i] = query_;
-                out.push_back(i);
-            }
+            for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) mark(items_[k]);
         }
     }
-    out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-    std::sort(out.begin(), out.end());
+    for (const std::uint32_t i : everywhere_) mark(i);
+    for (std::size_t word = lo; word <= hi && word < marks_.size(); ++word) {
+        std::uint64_t bits = marks_[word];
+        marks_[word] = 0;
+        while (bits) {
+            out.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
+            bits &= bits - 1;
+        }
+    }
 }
 
 }  // namespace gb

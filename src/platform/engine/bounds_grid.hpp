@@ -35,9 +35,8 @@ private:
     std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> everywhere_;
     std::vector<Span> spans_;  // per entry; x0 < 0: listed everywhere
-    std::vector<std::uint32_t> seen_;  // per entry: the query that listed it last
-    std::vector<std::uint32_t> fill_;  // per cell, while building
-    std::uint32_t query_ = 0;
+    std::vector<std::uint64_t> marks_;  // a bit per entry, all clear between queries
+    std::vector<std::uint32_t> fill_;   // per cell, while building
 };
 
 }  // namespace gb

@@ -139,12 +139,11 @@ void Physics::step() {
         const std::uint64_t mover_shape = mover->shape_generation();
         if (use_grid) grid_.candidates(mover_bounds, candidates_);
         for (const std::uint32_t i : candidates_) {
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i])) continue;
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
             const PairKey key{mover_numbers_[m], trigger_numbers_[i]};
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) ||
-                !overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape, key))
-                continue;
+            if (!overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape, key)) continue;
             now_.push_back({trigger, mover, key});
             if (!was_in_contact(key)) entered_.push_back({trigger, mover, key});
         }
