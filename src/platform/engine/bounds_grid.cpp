@@ -28,9 +28,12 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
     if (!usable(box)) return false;
     const float pad_x = 1e-4f * (std::abs(box.center.x) + std::abs(box.half.x) + 1);
     const float pad_z = 1e-4f * (std::abs(box.center.z) + std::abs(box.half.z) + 1);
+    // Any index that never decreases along the axis will do, as entries and
+    // queries are placed by the same one: overlapping extents share a cell.
     const auto index = [this](float at, float min, int cells) {
-        const float f = std::floor((at - min) / cell_);
-        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(cells - 1)));
+        const float f = (at - min) * per_cell_;
+        if (!(f > 0)) return 0;
+        return f < static_cast<float>(cells - 1) ? static_cast<int>(f) : cells - 1;
     };
     span.x0 = index(box.center.x - box.half.x - pad_x, min_x_, width_);
     span.x1 = index(box.center.x + box.half.x + pad_x, min_x_, width_);
@@ -74,6 +77,7 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
         cell *= std::max(1.25, std::sqrt(w * d / most));
     }
     cell_ = static_cast<float>(cell);
+    per_cell_ = 1 / cell_;
     min_x_ = lo_x;
     min_z_ = lo_z;
     width_ = static_cast<int>(std::min(w, kMaxSide));
@@ -118,20 +122,21 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
     }
     // Otherwise mark the entries met, and read the marks back in order:
     // each entry once, increasing, with no sorting.
+    // A cell lists its entries increasing: its first and last bound the words.
     std::size_t lo = marks_.size(), hi = 0;
-    const auto mark = [&](std::uint32_t i) {
-        const std::size_t word = i >> 6;
-        marks_[word] |= std::uint64_t{1} << (i & 63);
-        lo = std::min(lo, word);
-        hi = std::max(hi, word);
+    const auto mark = [&](const std::uint32_t* first, const std::uint32_t* end) {
+        if (first == end) return;
+        lo = std::min<std::size_t>(lo, *first >> 6);
+        hi = std::max<std::size_t>(hi, end[-1] >> 6);
+        for (; first != end; ++first) marks_[*first >> 6] |= std::uint64_t{1} << (*first & 63);
     };
     for (int z = s.z0; z <= s.z1; ++z) {
         for (int x = s.x0; x <= s.x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * width_ + x);
-            for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) mark(items_[k]);
+            mark(items_.data() + starts_[c], items_.data() + starts_[c + 1]);
         }
     }
-    for (const std::uint32_t i : everywhere_) mark(i);
+    mark(everywhere_.data(), everywhere_.data() + everywhere_.size());
     for (std::size_t word = lo; word <= hi && word < marks_.size(); ++word) {
         std::uint64_t bits = marks_[word];
         marks_[word] = 0;

@@ -29,7 +29,7 @@ private:
     bool span_of(const OrientedBox& box, Span& span) const;
 
     std::size_t count_ = 0;
-    float min_x_ = 0, min_z_ = 0, cell_ = 1;
+    float min_x_ = 0, min_z_ = 0, cell_ = 1, per_cell_ = 1;
     int width_ = 0, depth_ = 0;
     std::vector<std::uint32_t> starts_;  // per cell, into items_ (one more than cells)
     std::vector<std::uint32_t> items_;
