@@ -270,27 +270,21 @@ void Collider::collider_fields(FieldVisitor& v) {
     field(v, "center", center);
 }
 
-bool Collider::box_sphere(const BoxVolume& box, const SphereVolume& ball) {
-    const OrientedBox& b = box.kept_box();
-    const Sphere& s = ball.kept_sphere();
-    return box.facts_.upright ? overlaps_upright(b, s) : gb::overlaps(b, s);
+bool Collider::overlaps(const ShapeView& a, const ShapeView& b) {
+    if (a.box && b.box) {
+        if (a.facts->upright && b.facts->upright)
+            return overlaps_upright(*a.box, *a.facts, *b.box, *b.facts);
+        return gb::overlaps(*a.box, *b.box);
+    }
+    if (a.box && b.sphere)
+        return a.facts->upright ? overlaps_upright(*a.box, *b.sphere) : gb::overlaps(*a.box, *b.sphere);
+    if (a.sphere && b.box)
+        return b.facts->upright ? overlaps_upright(*b.box, *a.sphere) : gb::overlaps(*b.box, *a.sphere);
+    return gb::overlaps(*a.sphere, *b.sphere);
 }
 
 bool Collider::overlaps(const Collider& other) const {
-    const auto* box_a = as_box();
-    const auto* box_b = other.as_box();
-    const auto* sphere_a = as_sphere();
-    const auto* sphere_b = other.as_sphere();
-    if (box_a && box_b) {
-        const OrientedBox& a = box_a->kept_box();
-        const OrientedBox& b = box_b->kept_box();
-        if (box_a->facts_.upright && box_b->facts_.upright)
-            return overlaps_upright(a, box_a->facts_, b, box_b->facts_);
-        return gb::overlaps(a, b);
-    }
-    if (box_a && sphere_b) return box_sphere(*box_a, *sphere_b);
-    if (sphere_a && box_b) return box_sphere(*box_b, *sphere_a);
-    if (sphere_a && sphere_b) return gb::overlaps(sphere_a->kept_sphere(), sphere_b->kept_sphere());
+    if (shape_ != Shape::Other && other.shape_ != Shape::Other) return overlaps(view(), other.view());
     return gb::overlaps(bounds(), other.bounds());
 }
 

@@ -51,6 +51,16 @@ bool overlaps(const Sphere& a, const Sphere& b);
 class BoxVolume;
 class SphereVolume;
 
+// A box or sphere volume's world shape as kept, read once for many tests in
+// a row: valid while the volume's object and settings stay as they are.
+struct ShapeView {
+    const OrientedBox* bounds = nullptr;  // nullptr: neither box nor sphere
+    std::uint64_t generation = 0;         // Collider::shape_generation()
+    const OrientedBox* box = nullptr;     // one of box and sphere is set
+    const UprightFacts* facts = nullptr;  // with box
+    const Sphere* sphere = nullptr;
+};
+
 class Collider : public Component {
 public:
     bool trigger = false;
@@ -79,6 +89,12 @@ public:
     // bounds() without the copy: the kept world box of a box or sphere, or
     // nullptr for other volumes (ask bounds() then).
     const OrientedBox* kept_bounds() const;
+    // The kept shape, bounds and generation at once (all unset for volumes
+    // that are neither box nor sphere).
+    ShapeView view() const;
+    // overlaps() of the two volumes the views were taken from (both box or
+    // sphere), while neither has changed since.
+    static bool overlaps(const ShapeView& a, const ShapeView& b);
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
@@ -101,7 +117,6 @@ protected:
     };
 
 private:
-    static bool box_sphere(const BoxVolume& box, const SphereVolume& ball);
     Shape shape_;
 };
 
@@ -171,6 +186,21 @@ inline std::uint64_t Collider::shape_generation() const {
         return ball->generation_;
     }
     return 0;
+}
+
+inline ShapeView Collider::view() const {
+    ShapeView v;
+    if (const auto* box = as_box()) {
+        v.box = &box->kept_box();
+        v.facts = &box->facts_;
+        v.bounds = &box->bounds_;
+        v.generation = box->generation_;
+    } else if (const auto* ball = as_sphere()) {
+        v.sphere = &ball->kept_sphere();
+        v.bounds = &ball->bounds_;
+        v.generation = ball->generation_;
+    }
+    return v;
 }
 
 inline const OrientedBox* Collider::kept_bounds() const {

@@ -80,18 +80,19 @@ bool Physics::was_in_contact(const PairKey& key) {
     return contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key;
 }
 
-bool Physics::overlap_of(Collider& trigger, std::uint64_t a, Collider& other, std::uint64_t b,
-                         const PairKey& key) {
-    if (a == 0 || b == 0) return trigger.overlaps(other);
+bool Physics::overlap_of(Collider& trigger, const ShapeView& a, Collider& other,
+                         const ShapeView& b, const PairKey& key) {
+    if (a.generation == 0 || b.generation == 0) return trigger.overlaps(other);
     while (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key < key) ++test_cursor_;
     bool overlap;
     if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key &&
-        tests_last_[test_cursor_].trigger_shape == a && tests_last_[test_cursor_].other_shape == b) {
+        tests_last_[test_cursor_].trigger_shape == a.generation &&
+        tests_last_[test_cursor_].other_shape == b.generation) {
         overlap = tests_last_[test_cursor_].overlap;
     } else {
-        overlap = trigger.overlaps(other);
+        overlap = Collider::overlaps(a, b);
     }
-    tests_now_.push_back({key, a, b, overlap});
+    tests_now_.push_back({key, a.generation, b.generation, overlap});
     return overlap;
 }
 
@@ -103,7 +104,7 @@ void Physics::step() {
     triggers_.clear();
     trigger_numbers_.clear();
     trigger_bounds_.clear();
-    trigger_shapes_.clear();
+    trigger_views_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (on_body_[i]) {
@@ -113,9 +114,9 @@ void Physics::step() {
         if (c->trigger) {
             triggers_.push_back(c);
             trigger_numbers_.push_back(numbers_[i]);
-            const OrientedBox* kept = c->kept_bounds();
-            trigger_bounds_.push_back(kept ? *kept : c->bounds());
-            trigger_shapes_.push_back(c->shape_generation());
+            const ShapeView view = c->view();
+            trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            trigger_views_.push_back(view);
         }
     }
 
@@ -134,16 +135,15 @@ void Physics::step() {
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {
         Collider* mover = movers_[m];
-        const OrientedBox* kept = mover->kept_bounds();
-        const OrientedBox mover_bounds = kept ? *kept : mover->bounds();
-        const std::uint64_t mover_shape = mover->shape_generation();
+        const ShapeView mover_view = mover->view();
+        const OrientedBox mover_bounds = mover_view.bounds ? *mover_view.bounds : mover->bounds();
         if (use_grid) grid_.candidates(mover_bounds, candidates_);
         for (const std::uint32_t i : candidates_) {
             if (!bounds_overlap(mover_bounds, trigger_bounds_[i])) continue;
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
             const PairKey key{mover_numbers_[m], trigger_numbers_[i]};
-            if (!overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape, key)) continue;
+            if (!overlap_of(*trigger, trigger_views_[i], *mover, mover_view, key)) continue;
             now_.push_back({trigger, mover, key});
             if (!was_in_contact(key)) entered_.push_back({trigger, mover, key});
         }

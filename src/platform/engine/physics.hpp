@@ -77,8 +77,8 @@ private:
     void report_enter(Collider& trigger, Collider& other);
     // trigger.overlaps(other), answered from the last step's test of the
     // pair while neither shape generation has changed since.
-    bool overlap_of(Collider& trigger, std::uint64_t trigger_shape, Collider& other,
-                    std::uint64_t other_shape, const PairKey& key);
+    bool overlap_of(Collider& trigger, const ShapeView& trigger_shape, Collider& other,
+                    const ShapeView& other_shape, const PairKey& key);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -97,7 +97,7 @@ private:
     std::vector<Collider*> movers_, triggers_;
     std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;
     std::vector<OrientedBox> trigger_bounds_;
-    std::vector<std::uint64_t> trigger_shapes_;  // their shape generations
+    std::vector<ShapeView> trigger_views_;  // their shapes, read once a step
     std::vector<Contact> now_, entered_;
     BoundsGrid grid_;
     std::vector<std::uint32_t> candidates_;
