@@ -66,8 +66,9 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
         for (std::uint32_t i = 0; i < count_; ++i) everywhere_.push_back(i);
         return;
     }
-    // Cells about the size of an entry, at most a few per entry.
-    double cell = std::max(0.25, size_sum / static_cast<double>(finite));
+    // Cells twice the size of an average entry: an entry or a query of that
+    // size covers one to four cells, so few entries are met more than once.
+    double cell = std::max(0.25, 2 * size_sum / static_cast<double>(finite));
     const double most = 4.0 * static_cast<double>(finite) + 64;
     double w = 1, d = 1;
     for (int attempt = 0; attempt < 64; ++attempt) {

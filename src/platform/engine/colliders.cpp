@@ -152,52 +152,36 @@ UprightFacts upright_facts(const OrientedBox& box) {
     return f;
 }
 
-// The separating axis test of overlaps() with every term that is zero for
-// upright boxes left out. With all values finite, a left-out term is a zero
-// (of either sign) that adds nothing, and the sign of a zero never reaches a
-// comparison (they all go through abs), so each axis is tried with the very
-// same numbers and the shortcuts are taken on the same conditions. The up
-// axis is both boxes' second axis; the edge axes come in another order,
-// which does not change the answer.
-bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const OrientedBox& b,
-                      const UprightFacts& fb) {
-    const Vec3 t = b.center - a.center;
-    if (!(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))) return overlaps(a, b);
+namespace {
+
+// What overlaps_upright() has worked out when it leaves a's face axes.
+struct UprightPair {
+    Vec3 t;
+    float m00, m02, m20, m22;
+};
+
+// The rest of overlaps_upright(): b's face axes and the edge axes, which
+// few pairs reach (most end on a's face axes or deep inside a), kept out
+// of line so the common part stays small.
+[[gnu::noinline]] bool upright_rest(const OrientedBox& a, const OrientedBox& b,
+                                    const UprightFacts& fb, const UprightPair& p) {
+    const Vec3& t = p.t;
     const Vec3& a0 = a.axes[0];
     const Vec3& a2 = a.axes[2];
     const Vec3& b0 = b.axes[0];
     const Vec3& b2 = b.axes[2];
     const float ha0 = a.half.x, ha1 = a.half.y, ha2 = a.half.z;
     const float hb0 = b.half.x, hb1 = b.half.y, hb2 = b.half.z;
-    // dot(a_i, b_j) of the level axes (the same products in either order).
-    const float m00 = dot_level(a0, b0), m02 = dot_level(a0, b2);
-    const float m20 = dot_level(a2, b0), m22 = dot_level(a2, b2);
-
-    // The face axes of a, then whether b's centre lies deep inside a.
-    float along_a[3] = {0, t.y, 0};
-    if (!(fa.self0 < 1e-10f)) {
-        along_a[0] = dot_level(t, a0);
-        if (std::abs(along_a[0]) > fa.reach0 + (hb0 * std::abs(m00) + hb2 * std::abs(m02)))
-            return false;
-    }
-    if (std::abs(t.y) > ha1 + hb1) return false;  // up, for a and b alike
-    if (!(fa.self2 < 1e-10f)) {
-        along_a[2] = dot_level(t, a2);
-        if (std::abs(along_a[2]) > fa.reach2 + (hb0 * std::abs(m20) + hb2 * std::abs(m22)))
-            return false;
-    }
-    const float ha[3] = {ha0, ha1, ha2};
-    if (fa.regular && centre_well_inside(ha, along_a)) return true;
     // The face axes of b.
     float along_b[3] = {0, t.y, 0};
     if (!(fb.self0 < 1e-10f)) {
         along_b[0] = dot_level(t, b0);
-        if (std::abs(along_b[0]) > (ha0 * std::abs(m00) + ha2 * std::abs(m20)) + fb.reach0)
+        if (std::abs(along_b[0]) > (ha0 * std::abs(p.m00) + ha2 * std::abs(p.m20)) + fb.reach0)
             return false;
     }
     if (!(fb.self2 < 1e-10f)) {
         along_b[2] = dot_level(t, b2);
-        if (std::abs(along_b[2]) > (ha0 * std::abs(m02) + ha2 * std::abs(m22)) + fb.reach2)
+        if (std::abs(along_b[2]) > (ha0 * std::abs(p.m02) + ha2 * std::abs(p.m22)) + fb.reach2)
             return false;
     }
     const float hb[3] = {hb0, hb1, hb2};
@@ -218,6 +202,49 @@ bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const Orient
         if (std::abs(dot_level(t, axis)) > ra + rb) return false;
     }
     return true;  // up crossed with up gives no axis
+}
+
+}  // namespace
+
+// The separating axis test of overlaps() with every term that is zero for
+// upright boxes left out. With all values finite, a left-out term is a zero
+// (of either sign) that adds nothing, and the sign of a zero never reaches a
+// comparison (they all go through abs), so each axis is tried with the very
+// same numbers and the shortcuts are taken on the same conditions. The up
+// axis is both boxes' second axis; the edge axes come in another order,
+// which does not change the answer.
+bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const OrientedBox& b,
+                      const UprightFacts& fb) {
+    UprightPair p;
+    p.t = b.center - a.center;
+    const Vec3& t = p.t;
+    if (!(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))) return overlaps(a, b);
+    const Vec3& a0 = a.axes[0];
+    const Vec3& a2 = a.axes[2];
+    const Vec3& b0 = b.axes[0];
+    const Vec3& b2 = b.axes[2];
+    const float hb0 = b.half.x, hb2 = b.half.z;
+    // dot(a_i, b_j) of the level axes (the same products in either order).
+    p.m00 = dot_level(a0, b0);
+    p.m02 = dot_level(a0, b2);
+    p.m20 = dot_level(a2, b0);
+    p.m22 = dot_level(a2, b2);
+    // The face axes of a, then whether b's centre lies deep inside a.
+    float along_a[3] = {0, t.y, 0};
+    if (!(fa.self0 < 1e-10f)) {
+        along_a[0] = dot_level(t, a0);
+        if (std::abs(along_a[0]) > fa.reach0 + (hb0 * std::abs(p.m00) + hb2 * std::abs(p.m02)))
+            return false;
+    }
+    if (std::abs(t.y) > a.half.y + b.half.y) return false;  // up, for a and b alike
+    if (!(fa.self2 < 1e-10f)) {
+        along_a[2] = dot_level(t, a2);
+        if (std::abs(along_a[2]) > fa.reach2 + (hb0 * std::abs(p.m20) + hb2 * std::abs(p.m22)))
+            return false;
+    }
+    const float ha[3] = {a.half.x, a.half.y, a.half.z};
+    if (fa.regular && centre_well_inside(ha, along_a)) return true;
+    return upright_rest(a, b, fb, p);
 }
 
 bool overlaps_upright(const OrientedBox& a, const OrientedBox& b) {
