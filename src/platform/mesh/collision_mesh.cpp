@@ -25,6 +25,18 @@ constexpr float kEdgeSlack = 1e-5f;
 constexpr double kRimSlack = 1e-5;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoTriangle = std::numeric_limits<std::uint32_t>::max();
+// Columns of the height index along each side of a bucket.
+constexpr std::int32_t kColumnsPerBucket = 2;
+// A triangle gets a box in the column index only when its x-z shadow is no
+// sliver: twice its shadow's area over its longest edge squared at least
+// this (a grid cell's half has 0.5). Then the rounding in line_triangle
+// cannot move a hit of a vertical line out of the box grown by
+// kBoxGrowth times that edge (it moves hits by far less than a thousandth),
+// while the sizes and the line's direction stay in kSaneRange, away from
+// overflow and from underflow's lost digits.
+constexpr double kMinShadowShape = 0.1;
+constexpr double kBoxGrowth = 0.02;
+constexpr double kSaneLow = 1e-6, kSaneHigh = 1e6, kSaneCoordinate = 1e15;
 
 std::int32_t clamp_cells(double n) {
     if (!(n >= 1)) return 1;
@@ -79,6 +91,7 @@ void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh, Indices indices) 
     if (mesh && indices == Indices::Unchecked) mesh->check_indices();
     mesh_ = std::move(mesh);
     buckets_ready_ = false;
+    columns_ready_ = false;
 }
 
 std::int32_t CollisionMesh::cell_x(float x) const {
@@ -206,6 +219,122 @@ void CollisionMesh::build_buckets() const {
     }
 }
 
+std::int32_t CollisionMesh::column_x(float x) const {
+    const float f = (x - min_x_) * inv_column_w_;
+    if (!(f > 0)) return 0;
+    if (f >= static_cast<float>(columns_x_)) return columns_x_ - 1;
+    return static_cast<std::int32_t>(f);
+}
+
+std::int32_t CollisionMesh::column_z(float z) const {
+    const float f = (z - min_z_) * inv_column_h_;
+    if (!(f > 0)) return 0;
+    if (f >= static_cast<float>(columns_z_)) return columns_z_ - 1;
+    return static_cast<std::int32_t>(f);
+}
+
+void CollisionMesh::build_columns() const {
+    ensure_buckets();
+    columns_ready_ = true;
+    column_start_.clear();
+    column_items_.clear();
+    loose_start_.clear();
+    loose_items_.clear();
+    columns_x_ = columns_z_ = 0;
+    if (cell_items_.empty()) return;
+    // The same reach as the upright bucket search in intersect().
+    search_x_ = reach_x_ * (1 + kEdgeSlack) + margin_;
+    search_z_ = reach_z_ * (1 + kEdgeSlack) + margin_;
+    const double ex = static_cast<double>(max_x_) - min_x_;
+    const double ez = static_cast<double>(max_z_) - min_z_;
+    columns_x_ = ex > 0 ? cells_x_ * kColumnsPerBucket : 1;
+    columns_z_ = ez > 0 ? cells_z_ * kColumnsPerBucket : 1;
+    inv_column_w_ = ex > 0 ? static_cast<float>(columns_x_ / ex) : 0.0f;
+    inv_column_h_ = ez > 0 ? static_cast<float>(columns_z_ / ez) : 0.0f;
+
+    const std::size_t cell_count = static_cast<std::size_t>(cells_x_) * cells_z_;
+    const std::size_t column_count = static_cast<std::size_t>(columns_x_) * columns_z_;
+    const Vec3* v = mesh_->vertices().data();
+    const auto sane = [](double c) { return std::fabs(c) <= kSaneCoordinate; };
+    // Each bucketed triangle once, in bucket order: its box and columns, or
+    // a place among the loose ones.
+    struct Placed {
+        ColumnEntry entry;
+        std::int32_t cx0, cx1, cz0, cz1;  // columns; cx0 < 0 for a loose one
+    };
+    std::vector<Placed> placed;
+    placed.reserve(cell_items_.size());
+    column_start_.assign(column_count + 1, 0);
+    loose_start_.assign(cell_count + 1, 0);
+    for (std::size_t cell = 0; cell < cell_count; ++cell) {
+        const auto hx = static_cast<std::uint16_t>(cell % static_cast<std::size_t>(cells_x_));
+        const auto hz = static_cast<std::uint16_t>(cell / static_cast<std::size_t>(cells_x_));
+        for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+            const std::uint32_t tri = cell_items_[k];
+            const Vec3& a = v[corners_[3 * tri]];
+            const Vec3& b = v[corners_[3 * tri + 1]];
+            const Vec3& c = v[corners_[3 * tri + 2]];
+            const double ax = a.x, az = a.z, bx = b.x, bz = b.z, cx = c.x, cz = c.z;
+            Placed p{{0, 0, 0, 0, tri, hx, hz}, -1, -1, -1, -1};
+            if (sane(ax) && sane(az) && sane(bx) && sane(bz) && sane(cx) && sane(cz)) {
+                const double e1x = bx - ax, e1z = bz - az, e2x = cx - ax, e2z = cz - az;
+                const double e3x = cx - bx, e3z = cz - bz;
+                const double longest =
+                    std::max({e1x * e1x + e1z * e1z, e2x * e2x + e2z * e2z, e3x * e3x + e3z * e3z});
+                const double twice_area = std::fabs(e1x * e2z - e1z * e2x);
+                if (longest >= kSaneLow * kSaneLow && twice_area >= kMinShadowShape * longest) {
+                    const double grow = kBoxGrowth * std::sqrt(longest);
+                    // Rounded outward: one float step past the double bound.
+                    const auto below = [](double x) {
+                        return std::nextafter(static_cast<float>(x), -kInfinity);
+                    };
+                    const auto above = [](double x) {
+                        return std::nextafter(static_cast<float>(x), kInfinity);
+                    };
+                    p.entry.x0 = below(std::min({ax, bx, cx}) - grow);
+                    p.entry.x1 = above(std::max({ax, bx, cx}) + grow);
+                    p.entry.z0 = below(std::min({az, bz, cz}) - grow);
+                    p.entry.z1 = above(std::max({az, bz, cz}) + grow);
+                    p.cx0 = column_x(p.entry.x0);
+                    p.cx1 = column_x(p.entry.x1);
+                    p.cz0 = column_z(p.entry.z0);
+                    p.cz1 = column_z(p.entry.z1);
+                }
+            }
+            if (p.cx0 < 0) {
+                ++loose_start_[cell + 1];
+            } else {
+                for (std::int32_t iz = p.cz0; iz <= p.cz1; ++iz) {
+                    for (std::int32_t ix = p.cx0; ix <= p.cx1; ++ix) {
+                        ++column_start_[static_cast<std::size_t>(iz) * columns_x_ + ix + 1];
+                    }
+                }
+            }
+            placed.push_back(p);
+        }
+    }
+    for (std::size_t i = 1; i <= column_count; ++i) column_start_[i] += column_start_[i - 1];
+    for (std::size_t i = 1; i <= cell_count; ++i) loose_start_[i] += loose_start_[i - 1];
+    column_items_.resize(column_start_[column_count]);
+    loose_items_.resize(loose_start_[cell_count]);
+    std::vector<std::uint32_t> next(column_start_.begin(), column_start_.end() - 1);
+    std::vector<std::uint32_t> next_loose(loose_start_.begin(), loose_start_.end() - 1);
+    for (const Placed& p : placed) {
+        if (p.cx0 < 0) {
+            const std::size_t cell =
+                static_cast<std::size_t>(p.entry.home_z) * cells_x_ + p.entry.home_x;
+            loose_items_[next_loose[cell]++] = p.entry.triangle;
+            continue;
+        }
+        for (std::int32_t iz = p.cz0; iz <= p.cz1; ++iz) {
+            for (std::int32_t ix = p.cx0; ix <= p.cx1; ++ix) {
+                column_items_[next[static_cast<std::size_t>(iz) * columns_x_ + ix]++] = p.entry;
+            }
+        }
+    }
+    if (loose_items_.empty()) loose_start_.clear();  // queries then skip the loose search
+}
+
 void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
                                   float t_hi, Pick pick, LineHit& best) const {
     const std::vector<Vec3>& vs = mesh_->vertices();
@@ -317,7 +446,85 @@ std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, co
     return best;
 }
 
+std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const Vec3& d) const {
+    // The steps of intersect() for an upright line, in the same order, with
+    // the column taking the place of the buckets in reach.
+    ensure_columns();
+    if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
+    LineHit best{-kInfinity, kNoTriangle};
+    for (std::uint32_t tri : wide_)
+        test_triangle(tri, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+    const float m = margin_;
+    const bool inside =
+        o.x >= min_x_ - m && o.x <= max_x_ + m && o.z >= min_z_ - m && o.z <= max_z_ + m;
+    if (inside && !cell_items_.empty()) {
+        // The buckets the bucket search would look at.
+        const std::int32_t x0 = cell_x(o.x - search_x_), x1 = cell_x(o.x + search_x_);
+        const std::int32_t z0 = cell_z(o.z - search_z_), z1 = cell_z(o.z + search_z_);
+        const std::size_t column =
+            static_cast<std::size_t>(column_z(o.z)) * columns_x_ + column_x(o.x);
+        const ColumnEntry* entry = column_items_.data() + column_start_[column];
+        const ColumnEntry* end = column_items_.data() + column_start_[column + 1];
+        for (; entry != end; ++entry) {
+            if (o.x < entry->x0 || o.x > entry->x1 || o.z < entry->z0 || o.z > entry->z1) continue;
+            if (entry->home_x < x0 || entry->home_x > x1 || entry->home_z < z0 ||
+                entry->home_z > z1) {
+                continue;
+            }
+            test_triangle(entry->triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+        }
+        if (!loose_start_.empty()) {
+            for (std::int32_t iz = std::max(z0, 0); iz <= std::min(z1, cells_z_ - 1); ++iz) {
+                for (std::int32_t ix = std::max(x0, 0); ix <= std::min(x1, cells_x_ - 1); ++ix) {
+                    const std::size_t cell = static_cast<std::size_t>(iz) * cells_x_ + ix;
+                    for (std::uint32_t k = loose_start_[cell]; k < loose_start_[cell + 1]; ++k) {
+                        test_triangle(loose_items_[k], o, d, -kInfinity, kInfinity, Pick::Farthest,
+                                      best);
+                    }
+                }
+            }
+        }
+    }
+    if (best.triangle == kNoTriangle) return std::nullopt;
+    return best.t;
+}
+
 std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
+    if (!mesh_) return std::nullopt;
+    const Object& self = object();
+    const Vec3& position = self.position();
+    const Quat& rotation = self.rotation();
+    const Vec3& scale = self.lossy_scale();
+    // The vertical world line (x, s, z) in mesh space; s is the world height.
+    Vec3 o, d;
+    if (rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1 &&
+        scale == Vec3{1, 1, 1}) {
+        // A plain translation: inverse_transform_point adds only zeros to
+        // the offsets and divides by one, which leaves any offset that is
+        // finite and not zero (a zero's sign could change) as it is.
+        const Vec3 at{world_x - position.x, 0 - position.y, world_z - position.z};
+        const float up = 1 - position.y;
+        const auto plain = [](float f) { return f != 0 && std::isfinite(f); };
+        if (plain(at.x) && plain(at.y) && plain(at.z) && plain(up)) {
+            o = at;
+            d = {0, up - at.y, 0};
+        } else {
+            o = self.inverse_transform_point({world_x, 0, world_z});
+            d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+        }
+    } else {
+        o = self.inverse_transform_point({world_x, 0, world_z});
+        d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    }
+    if (d.x == 0 && d.z == 0 && std::fabs(d.y) >= kSaneLow && std::fabs(d.y) <= kSaneHigh) {
+        return highest_on_upright_line(o, d);
+    }
+    const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+    if (!hit) return std::nullopt;
+    return hit->t;
+}
+
+std::optional<float> CollisionMesh::height_at_by_line_search(float world_x, float world_z) const {
     if (!mesh_) return std::nullopt;
     const Object& self = object();
     // The vertical world line (x, s, z) in mesh space; s is the world height.

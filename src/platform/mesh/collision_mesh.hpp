@@ -36,6 +36,12 @@ struct RaycastHit {
 // height query on an upright object looks at those of them that the widest
 // triangle can reach from, a slanted line at the band of buckets along its
 // shadow.
+//
+// Height queries on an upright object go through a second, finer grid of
+// columns (built at the first height query): each column lists the triangles
+// whose x-z box, grown a little for rounding, overlaps it. A query looks at
+// its own column only, and among those at the triangles the bucket search
+// above would have looked at, so the answer is the same to the bit.
 class CollisionMesh : public Component {
     GB_COMPONENT(CollisionMesh)
 public:
@@ -59,6 +65,9 @@ public:
     // The world height of the highest surface point on the vertical line
     // through (world_x, world_z); nothing when the line misses the surface.
     std::optional<float> height_at(float world_x, float world_z) const;
+    // The same query through the general line search alone, without the
+    // column index or the shortcut for a plain transform; for checking them.
+    std::optional<float> height_at_by_line_search(float world_x, float world_z) const;
     // The nearest surface point along the ray within `max_distance` (world
     // units); nothing on a miss, a zero direction or a negative distance.
     std::optional<RaycastHit> raycast(
@@ -74,6 +83,16 @@ public:
         ensure_buckets();
         return cells_z_;
     }
+    // How many triangles the height index files in columns (each once per
+    // column it overlaps), and how many it leaves to the bucket search.
+    std::size_t column_entries() const {
+        ensure_columns();
+        return column_items_.size();
+    }
+    std::size_t loose_triangles() const {
+        ensure_columns();
+        return loose_items_.size();
+    }
 
 private:
     enum class Pick { Nearest, Farthest };
@@ -82,10 +101,27 @@ private:
         std::uint32_t triangle;
     };
 
+    // A triangle in a column: its x-z box, grown past where rounding could
+    // still let a vertical line through it, and its bucket.
+    struct ColumnEntry {
+        float x0, x1, z0, z1;
+        std::uint32_t triangle;
+        std::uint16_t home_x, home_z;
+    };
+
     void ensure_buckets() const {
         if (!buckets_ready_) build_buckets();
     }
     void build_buckets() const;
+    void ensure_columns() const {
+        if (!columns_ready_) build_columns();
+    }
+    void build_columns() const;
+    std::int32_t column_x(float x) const;
+    std::int32_t column_z(float z) const;
+    // The highest crossing of the upright mesh-space line through o (d has
+    // no x or z part), through the column index.
+    std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
     std::int32_t cell_x(float x) const;
     std::int32_t cell_z(float z) const;
     // Intersects the mesh-space line o + d * t, t in [t_lo, t_hi], with the surface.
@@ -116,6 +152,20 @@ private:
         cell_start_;  // per bucket, into cell_items_; one extra at the end
     mutable std::vector<std::uint32_t> cell_items_;  // triangle numbers
     mutable std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
+
+    // Built lazily by ensure_columns().
+    mutable bool columns_ready_ = false;
+    mutable std::int32_t columns_x_ = 0, columns_z_ = 0;
+    mutable float inv_column_w_ = 0, inv_column_h_ = 0;
+    mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
+    // Per column, into column_items_; one extra at the end.
+    mutable std::vector<std::uint32_t> column_start_;
+    mutable std::vector<ColumnEntry> column_items_;
+    // Bucketed triangles whose rounding the boxes cannot bound (slivers,
+    // walls seen from above, huge or tiny ones), per bucket like cell_items_;
+    // a height query looks at them as the bucket search does.
+    mutable std::vector<std::uint32_t> loose_start_;
+    mutable std::vector<std::uint32_t> loose_items_;
 };
 
 }  // namespace gb
