@@ -13,6 +13,8 @@ namespace {
 constexpr int kMaxFixedStepsPerFrame = 10;
 // How many hook-list entries ahead a walk fetches the component.
 constexpr std::size_t kHookPrefetch = 8;
+// Lists shorter than this are walked without prefetching.
+constexpr std::size_t kPrefetchFrom = 4096;
 constexpr std::size_t kMaxStoredReports = 10000;
 }  // namespace
 
@@ -432,14 +434,16 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
             running_ = c;
             hook(*c);
         };
-        // Components a few entries on are fetched while this one runs: in a
-        // large world they are not in the cache (prefetching never faults).
+        // In a large world, components a few entries on are fetched while
+        // this one runs: they are not in the cache (prefetching never faults).
+        // A small world's components stay cached, so its walk skips that.
         // A failing hook is reported and the walk goes on with the next entry
         // (the handler sits outside the loops, which keeps them tight).
+        const std::size_t prefetch_end = count > kPrefetchFrom ? count - kHookPrefetch : 0;
         std::size_t i = 0;
         while (i < count) {
             try {
-                for (; i + kHookPrefetch < count; ++i) {
+                for (; i < prefetch_end; ++i) {
                     __builtin_prefetch(entries[i + kHookPrefetch]);
                     visit(i);
                 }

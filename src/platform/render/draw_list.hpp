@@ -12,7 +12,7 @@
 #include <glm/glm.hpp>
 
 namespace gb {
-struct Mesh;
+class Mesh;
 }
 
 namespace gb::render {
