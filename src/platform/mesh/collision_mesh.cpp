@@ -25,9 +25,7 @@ constexpr float kEdgeSlack = 1e-5f;
 constexpr double kRimSlack = 1e-5;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoTriangle = std::numeric_limits<std::uint32_t>::max();
-// Columns of the height index along each side of a bucket.
-constexpr std::int32_t kColumnsPerBucket = 2;
-// A triangle gets a box in the column index only when its x-z shadow is no
+// A triangle gets a box for height queries only when its x-z shadow is no
 // sliver: twice its shadow's area over its longest edge squared at least
 // this (a grid cell's half has 0.5). Then the rounding in line_triangle
 // cannot move a hit of a vertical line out of the box grown by
@@ -91,7 +89,7 @@ void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh, Indices indices) 
     if (mesh && indices == Indices::Unchecked) mesh->check_indices();
     mesh_ = std::move(mesh);
     buckets_ready_ = false;
-    columns_ready_ = false;
+    upright_ready_ = false;
 }
 
 std::int32_t CollisionMesh::cell_x(float x) const {
@@ -219,120 +217,53 @@ void CollisionMesh::build_buckets() const {
     }
 }
 
-std::int32_t CollisionMesh::column_x(float x) const {
-    const float f = (x - min_x_) * inv_column_w_;
-    if (!(f > 0)) return 0;
-    if (f >= static_cast<float>(columns_x_)) return columns_x_ - 1;
-    return static_cast<std::int32_t>(f);
-}
-
-std::int32_t CollisionMesh::column_z(float z) const {
-    const float f = (z - min_z_) * inv_column_h_;
-    if (!(f > 0)) return 0;
-    if (f >= static_cast<float>(columns_z_)) return columns_z_ - 1;
-    return static_cast<std::int32_t>(f);
-}
-
-void CollisionMesh::build_columns() const {
+void CollisionMesh::build_upright() const {
     ensure_buckets();
-    columns_ready_ = true;
-    column_start_.clear();
-    column_items_.clear();
-    loose_start_.clear();
-    loose_items_.clear();
-    columns_x_ = columns_z_ = 0;
-    if (cell_items_.empty()) return;
+    upright_ready_ = true;
+    upright_.clear();
+    loose_ = 0;
     // The same reach as the upright bucket search in intersect().
     search_x_ = reach_x_ * (1 + kEdgeSlack) + margin_;
     search_z_ = reach_z_ * (1 + kEdgeSlack) + margin_;
-    const double ex = static_cast<double>(max_x_) - min_x_;
-    const double ez = static_cast<double>(max_z_) - min_z_;
-    columns_x_ = ex > 0 ? cells_x_ * kColumnsPerBucket : 1;
-    columns_z_ = ez > 0 ? cells_z_ * kColumnsPerBucket : 1;
-    inv_column_w_ = ex > 0 ? static_cast<float>(columns_x_ / ex) : 0.0f;
-    inv_column_h_ = ez > 0 ? static_cast<float>(columns_z_ / ez) : 0.0f;
-
-    const std::size_t cell_count = static_cast<std::size_t>(cells_x_) * cells_z_;
-    const std::size_t column_count = static_cast<std::size_t>(columns_x_) * columns_z_;
-    const Vec3* v = mesh_->vertices().data();
-    const auto sane = [](double c) { return std::fabs(c) <= kSaneCoordinate; };
-    // Each bucketed triangle once, in bucket order: its box and columns, or
-    // a place among the loose ones.
-    struct Placed {
-        ColumnEntry entry;
-        std::int32_t cx0, cx1, cz0, cz1;  // columns; cx0 < 0 for a loose one
-    };
-    std::vector<Placed> placed;
-    placed.reserve(cell_items_.size());
-    column_start_.assign(column_count + 1, 0);
-    loose_start_.assign(cell_count + 1, 0);
-    for (std::size_t cell = 0; cell < cell_count; ++cell) {
-        const auto hx = static_cast<std::uint16_t>(cell % static_cast<std::size_t>(cells_x_));
-        const auto hz = static_cast<std::uint16_t>(cell / static_cast<std::size_t>(cells_x_));
-        for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
-            const std::uint32_t tri = cell_items_[k];
-            const Vec3& a = v[corners_[3 * tri]];
-            const Vec3& b = v[corners_[3 * tri + 1]];
-            const Vec3& c = v[corners_[3 * tri + 2]];
-            const double ax = a.x, az = a.z, bx = b.x, bz = b.z, cx = c.x, cz = c.z;
-            Placed p{{0, 0, 0, 0, tri, hx, hz}, -1, -1, -1, -1};
-            if (sane(ax) && sane(az) && sane(bx) && sane(bz) && sane(cx) && sane(cz)) {
-                const double e1x = bx - ax, e1z = bz - az, e2x = cx - ax, e2z = cz - az;
-                const double e3x = cx - bx, e3z = cz - bz;
-                const double longest =
-                    std::max({e1x * e1x + e1z * e1z, e2x * e2x + e2z * e2z, e3x * e3x + e3z * e3z});
-                const double twice_area = std::fabs(e1x * e2z - e1z * e2x);
-                if (longest >= kSaneLow * kSaneLow && twice_area >= kMinShadowShape * longest) {
-                    const double grow = kBoxGrowth * std::sqrt(longest);
-                    // Rounded outward: one float step past the double bound.
-                    const auto below = [](double x) {
-                        return std::nextafter(static_cast<float>(x), -kInfinity);
-                    };
-                    const auto above = [](double x) {
-                        return std::nextafter(static_cast<float>(x), kInfinity);
-                    };
-                    p.entry.x0 = below(std::min({ax, bx, cx}) - grow);
-                    p.entry.x1 = above(std::max({ax, bx, cx}) + grow);
-                    p.entry.z0 = below(std::min({az, bz, cz}) - grow);
-                    p.entry.z1 = above(std::max({az, bz, cz}) + grow);
-                    p.cx0 = column_x(p.entry.x0);
-                    p.cx1 = column_x(p.entry.x1);
-                    p.cz0 = column_z(p.entry.z0);
-                    p.cz1 = column_z(p.entry.z1);
-                }
+    upright_.resize(cell_items_.size());
+    const Vec3* v = mesh_ ? mesh_->vertices().data() : nullptr;
+    const auto sane = [](float c) { return std::fabs(c) <= static_cast<float>(kSaneCoordinate); };
+    constexpr auto shape = static_cast<float>(kMinShadowShape);
+    constexpr auto growth = static_cast<float>(kBoxGrowth);
+    constexpr auto shortest = static_cast<float>(kSaneLow * kSaneLow);
+    for (std::size_t k = 0; k < cell_items_.size(); ++k) {
+        const std::uint32_t tri = cell_items_[k];
+        const Vec3& a = v[corners_[3 * tri]];
+        const Vec3& b = v[corners_[3 * tri + 1]];
+        const Vec3& c = v[corners_[3 * tri + 2]];
+        UprightTriangle& u = upright_[k];
+        u.a = a;
+        u.e1 = b - a;
+        u.e2 = c - a;
+        u.triangle = tri;
+        u.loose = true;
+        u.x0 = u.z0 = -kInfinity;
+        u.x1 = u.z1 = kInfinity;
+        if (sane(a.x) && sane(a.y) && sane(a.z) && sane(b.x) && sane(b.y) && sane(b.z) &&
+            sane(c.x) && sane(c.y) && sane(c.z)) {
+            const float e3x = c.x - b.x, e3z = c.z - b.z;
+            const float longest = std::max(
+                std::max(u.e1.x * u.e1.x + u.e1.z * u.e1.z, u.e2.x * u.e2.x + u.e2.z * u.e2.z),
+                e3x * e3x + e3z * e3z);
+            const float twice_area = std::fabs(u.e1.x * u.e2.z - u.e1.z * u.e2.x);
+            if (longest >= shortest && twice_area >= shape * longest) {
+                // Rounding the grown bounds to floats may give back a little
+                // of the growth, never more than half of it.
+                const float grow = growth * std::sqrt(longest);
+                u.x0 = std::min(std::min(a.x, b.x), c.x) - grow;
+                u.x1 = std::max(std::max(a.x, b.x), c.x) + grow;
+                u.z0 = std::min(std::min(a.z, b.z), c.z) - grow;
+                u.z1 = std::max(std::max(a.z, b.z), c.z) + grow;
+                u.loose = false;
             }
-            if (p.cx0 < 0) {
-                ++loose_start_[cell + 1];
-            } else {
-                for (std::int32_t iz = p.cz0; iz <= p.cz1; ++iz) {
-                    for (std::int32_t ix = p.cx0; ix <= p.cx1; ++ix) {
-                        ++column_start_[static_cast<std::size_t>(iz) * columns_x_ + ix + 1];
-                    }
-                }
-            }
-            placed.push_back(p);
         }
+        if (u.loose) ++loose_;
     }
-    for (std::size_t i = 1; i <= column_count; ++i) column_start_[i] += column_start_[i - 1];
-    for (std::size_t i = 1; i <= cell_count; ++i) loose_start_[i] += loose_start_[i - 1];
-    column_items_.resize(column_start_[column_count]);
-    loose_items_.resize(loose_start_[cell_count]);
-    std::vector<std::uint32_t> next(column_start_.begin(), column_start_.end() - 1);
-    std::vector<std::uint32_t> next_loose(loose_start_.begin(), loose_start_.end() - 1);
-    for (const Placed& p : placed) {
-        if (p.cx0 < 0) {
-            const std::size_t cell =
-                static_cast<std::size_t>(p.entry.home_z) * cells_x_ + p.entry.home_x;
-            loose_items_[next_loose[cell]++] = p.entry.triangle;
-            continue;
-        }
-        for (std::int32_t iz = p.cz0; iz <= p.cz1; ++iz) {
-            for (std::int32_t ix = p.cx0; ix <= p.cx1; ++ix) {
-                column_items_[next[static_cast<std::size_t>(iz) * columns_x_ + ix]++] = p.entry;
-            }
-        }
-    }
-    if (loose_items_.empty()) loose_start_.clear();  // queries then skip the loose search
 }
 
 void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
@@ -446,10 +377,36 @@ std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, co
     return best;
 }
 
+namespace {
+
+// line_triangle for a line along (0, dy, 0), on a triangle whose corners and
+// the line's origin are finite and far from overflow: the products of the
+// line's zero parts are zeros that change only the sign of a zero sum, which
+// no test below sees, so it accepts the same lines with the same t.
+bool upright_line_triangle(const Vec3& o, float dy, const Vec3& a, const Vec3& e1, const Vec3& e2,
+                           float& t) {
+    const float px = dy * e2.z;
+    const float pz = -(dy * e2.x);
+    const float det = e1.x * px + e1.z * pz;
+    if (det == 0 || !std::isfinite(det)) return false;
+    const float inv = 1.0f / det;
+    const Vec3 s = o - a;
+    const float u = (s.x * px + s.z * pz) * inv;
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return false;
+    const float qy = s.z * e1.x - s.x * e1.z;
+    const float v = (dy * qy) * inv;
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
+    const Vec3 q = cross(s, e1);
+    t = dot(e2, q) * inv;
+    return std::isfinite(t);
+}
+
+}  // namespace
+
 std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const Vec3& d) const {
-    // The steps of intersect() for an upright line, in the same order, with
-    // the column taking the place of the buckets in reach.
-    ensure_columns();
+    // The steps of intersect() for an upright line, in the same order, on
+    // the same buckets.
+    ensure_upright();
     if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
     LineHit best{-kInfinity, kNoTriangle};
     for (std::uint32_t tri : wide_)
@@ -458,29 +415,24 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
     const bool inside =
         o.x >= min_x_ - m && o.x <= max_x_ + m && o.z >= min_z_ - m && o.z <= max_z_ + m;
     if (inside && !cell_items_.empty()) {
-        // The buckets the bucket search would look at.
         const std::int32_t x0 = cell_x(o.x - search_x_), x1 = cell_x(o.x + search_x_);
         const std::int32_t z0 = cell_z(o.z - search_z_), z1 = cell_z(o.z + search_z_);
-        const std::size_t column =
-            static_cast<std::size_t>(column_z(o.z)) * columns_x_ + column_x(o.x);
-        const ColumnEntry* entry = column_items_.data() + column_start_[column];
-        const ColumnEntry* end = column_items_.data() + column_start_[column + 1];
-        for (; entry != end; ++entry) {
-            if (o.x < entry->x0 || o.x > entry->x1 || o.z < entry->z0 || o.z > entry->z1) continue;
-            if (entry->home_x < x0 || entry->home_x > x1 || entry->home_z < z0 ||
-                entry->home_z > z1) {
-                continue;
-            }
-            test_triangle(entry->triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
-        }
-        if (!loose_start_.empty()) {
-            for (std::int32_t iz = std::max(z0, 0); iz <= std::min(z1, cells_z_ - 1); ++iz) {
-                for (std::int32_t ix = std::max(x0, 0); ix <= std::min(x1, cells_x_ - 1); ++ix) {
-                    const std::size_t cell = static_cast<std::size_t>(iz) * cells_x_ + ix;
-                    for (std::uint32_t k = loose_start_[cell]; k < loose_start_[cell + 1]; ++k) {
-                        test_triangle(loose_items_[k], o, d, -kInfinity, kInfinity, Pick::Farthest,
-                                      best);
-                    }
+        const float dy = d.y;
+        const UprightTriangle* triangles = upright_.data();
+        for (std::int32_t iz = z0; iz <= z1; ++iz) {
+            // Buckets x0..x1 of a row are one run of upright_.
+            const std::size_t row = static_cast<std::size_t>(iz) * cells_x_;
+            const UprightTriangle* u = triangles + cell_start_[row + x0];
+            const UprightTriangle* end = triangles + cell_start_[row + x1 + 1];
+            for (; u != end; ++u) {
+                if (o.x < u->x0 || o.x > u->x1 || o.z < u->z0 || o.z > u->z1) continue;
+                if (u->loose) {
+                    test_triangle(u->triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+                    continue;
+                }
+                float t;
+                if (upright_line_triangle(o, dy, u->a, u->e1, u->e2, t) && t > best.t) {
+                    best = {t, u->triangle};
                 }
             }
         }
@@ -516,7 +468,8 @@ std::optional<float> CollisionMesh::height_at(float world_x, float world_z) cons
         o = self.inverse_transform_point({world_x, 0, world_z});
         d = self.inverse_transform_point({world_x, 1, world_z}) - o;
     }
-    if (d.x == 0 && d.z == 0 && std::fabs(d.y) >= kSaneLow && std::fabs(d.y) <= kSaneHigh) {
+    if (d.x == 0 && d.z == 0 && std::fabs(d.y) >= kSaneLow && std::fabs(d.y) <= kSaneHigh &&
+        std::fabs(o.y) <= kSaneCoordinate) {
         return highest_on_upright_line(o, d);
     }
     const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);

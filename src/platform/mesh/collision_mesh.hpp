@@ -37,11 +37,12 @@ struct RaycastHit {
 // triangle can reach from, a slanted line at the band of buckets along its
 // shadow.
 //
-// Height queries on an upright object go through a second, finer grid of
-// columns (built at the first height query): each column lists the triangles
-// whose x-z box, grown a little for rounding, overlaps it. A query looks at
-// its own column only, and among those at the triangles the bucket search
-// above would have looked at, so the answer is the same to the bit.
+// Height queries on an upright object look at the same buckets through a
+// copy of their triangles made at the first height query: each with its x-z
+// box, grown a little for rounding, and its corner and edges ready for a
+// vertical line. The box passes over most of them at the cost of four
+// comparisons; the rest get the same crossing test, so the answer is the
+// same to the bit.
 class CollisionMesh : public Component {
     GB_COMPONENT(CollisionMesh)
 public:
@@ -83,15 +84,15 @@ public:
         ensure_buckets();
         return cells_z_;
     }
-    // How many triangles the height index files in columns (each once per
-    // column it overlaps), and how many it leaves to the bucket search.
-    std::size_t column_entries() const {
-        ensure_columns();
-        return column_items_.size();
+    // How many bucketed triangles height queries test through their boxes,
+    // and how many through the general crossing test.
+    std::size_t boxed_triangles() const {
+        ensure_upright();
+        return upright_.size() - loose_;
     }
     std::size_t loose_triangles() const {
-        ensure_columns();
-        return loose_items_.size();
+        ensure_upright();
+        return loose_;
     }
 
 private:
@@ -101,26 +102,28 @@ private:
         std::uint32_t triangle;
     };
 
-    // A triangle in a column: its x-z box, grown past where rounding could
-    // still let a vertical line through it, and its bucket.
-    struct ColumnEntry {
+    // A bucketed triangle as a height query sees it: its x-z box, grown past
+    // where rounding could still let a vertical line through it, and its
+    // first corner and edges as line_triangle works them out. A loose one
+    // (a sliver or wall seen from above, huge or tiny) has an unbounded box
+    // and goes to the general test.
+    struct UprightTriangle {
         float x0, x1, z0, z1;
+        Vec3 a, e1, e2;
         std::uint32_t triangle;
-        std::uint16_t home_x, home_z;
+        bool loose;
     };
 
     void ensure_buckets() const {
         if (!buckets_ready_) build_buckets();
     }
     void build_buckets() const;
-    void ensure_columns() const {
-        if (!columns_ready_) build_columns();
+    void ensure_upright() const {
+        if (!upright_ready_) build_upright();
     }
-    void build_columns() const;
-    std::int32_t column_x(float x) const;
-    std::int32_t column_z(float z) const;
+    void build_upright() const;
     // The highest crossing of the upright mesh-space line through o (d has
-    // no x or z part), through the column index.
+    // no x or z part), through upright_.
     std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
     std::int32_t cell_x(float x) const;
     std::int32_t cell_z(float z) const;
@@ -153,19 +156,11 @@ private:
     mutable std::vector<std::uint32_t> cell_items_;  // triangle numbers
     mutable std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
 
-    // Built lazily by ensure_columns().
-    mutable bool columns_ready_ = false;
-    mutable std::int32_t columns_x_ = 0, columns_z_ = 0;
-    mutable float inv_column_w_ = 0, inv_column_h_ = 0;
+    // Built lazily by ensure_upright(): one per entry of cell_items_, in the same order.
+    mutable bool upright_ready_ = false;
+    mutable std::vector<UprightTriangle> upright_;
+    mutable std::size_t loose_ = 0;
     mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
-    // Per column, into column_items_; one extra at the end.
-    mutable std::vector<std::uint32_t> column_start_;
-    mutable std::vector<ColumnEntry> column_items_;
-    // Bucketed triangles whose rounding the boxes cannot bound (slivers,
-    // walls seen from above, huge or tiny ones), per bucket like cell_items_;
-    // a height query looks at them as the bucket search does.
-    mutable std::vector<std::uint32_t> loose_start_;
-    mutable std::vector<std::uint32_t> loose_items_;
 };
 
 }  // namespace gb

@@ -243,10 +243,10 @@ TEST(CollisionMeshLayers, SlantedRaysAgreeWithACheckOfEveryTriangle) {
     EXPECT_GT(hits, 300);
 }
 
-// Height queries take a column index and, on a plain translation, a shortcut
-// past the general transform; both must give the general line search's
-// answer to the bit, on grids, stacked sheets, slivers, walls seen from
-// above, wide triangles and poses of every kind.
+// Height queries test boxed copies of the triangles and, on a plain
+// translation, take a shortcut past the general transform; both must give
+// the general line search's answer to the bit, on grids, stacked sheets,
+// slivers, walls seen from above, wide triangles and poses of every kind.
 struct HeightMeshCase {
     const char* name;
     std::function<Mesh(std::mt19937&)> make;
@@ -364,7 +364,7 @@ TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
     // points in and around the extent, and the extended lines of edges.
     std::vector<Vec3> spots;
     const auto& vs = shared->vertices();
-    std::uniform_real_distribution<float> unit(0, 1), beyond(-0.2f, 1.2f);
+    std::uniform_real_distribution<float> unit(0, 1), beyond(-0.2f, 1.2f), nudge(-4e-5f, 4e-5f);
     Vec3 lo = vs.front(), hi = vs.front();
     for (const Vec3& v : vs) {
         lo = {std::min(lo.x, v.x), 0, std::min(lo.z, v.z)};
@@ -375,6 +375,10 @@ TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
             const Vec3 &a = vs[list[k]], &b = vs[list[k + 1]], &c = vs[list[k + 2]];
             spots.insert(spots.end(), {a, a + (b - a) * unit(rng), b + (c - b) * unit(rng),
                                        a + (c - a) * 3.0f, b + (b - a) * 2.5f});
+            // Just inside and just outside an edge, about where the edge slack ends.
+            const Vec3 along = c - a;
+            const Vec3 across{-along.z, 0, along.x};
+            spots.push_back(a + along * unit(rng) + across * nudge(rng));
         }
     }
     for (int i = 0; i < 4000; ++i) {
@@ -392,8 +396,8 @@ TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
         object.set_local_scale(pose.scale);
         CollisionMesh& collision = object.add_component<CollisionMesh>();
         collision.set_mesh(shared);
-        // The index is in use, with and without triangles it cannot box.
-        EXPECT_GT(collision.column_entries(), 0u);
+        // Boxes are in use, with and without triangles that cannot have one.
+        EXPECT_GT(collision.boxed_triangles(), 0u);
         EXPECT_EQ(collision.loose_triangles() > 0, GetParam().loose);
         std::vector<Vec3> world_spots;
         for (const Vec3& s : spots) world_spots.push_back(object.transform_point(s));
