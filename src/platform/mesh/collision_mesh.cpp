@@ -441,37 +441,54 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
     return best.t;
 }
 
+void CollisionMesh::remember_pose(std::uint64_t version) const {
+    pose_version_ = version;
+    pose_known_ = true;
+    const Object& self = object();
+    const Vec3 position = self.position();
+    const Quat rotation = self.rotation();
+    // A plain translation: inverse_transform_point adds only zeros to the
+    // offsets from the position and divides them by one, which leaves any
+    // offset that is finite and not zero (a zero's sign could change) as it is.
+    const float below = 0 - position.y;
+    const float above = 1 - position.y;
+    const auto plain = [](float f) { return f != 0 && std::isfinite(f); };
+    plain_pose_ = rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1 &&
+                  self.lossy_scale() == Vec3{1, 1, 1} && plain(below) && plain(above);
+    pose_x_ = position.x;
+    pose_z_ = position.z;
+    pose_below_ = below;
+    pose_up_ = above - below;
+    pose_upright_ = upright_query(pose_below_, pose_up_);
+}
+
+bool CollisionMesh::upright_query(float origin_y, float up) {
+    return std::fabs(up) >= kSaneLow && std::fabs(up) <= kSaneHigh &&
+           std::fabs(origin_y) <= kSaneCoordinate;
+}
+
 std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
     if (!mesh_) return std::nullopt;
     const Object& self = object();
-    const Vec3& position = self.position();
-    const Quat& rotation = self.rotation();
-    const Vec3& scale = self.lossy_scale();
-    // The vertical world line (x, s, z) in mesh space; s is the world height.
-    Vec3 o, d;
-    if (rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1 &&
-        scale == Vec3{1, 1, 1}) {
-        // A plain translation: inverse_transform_point adds only zeros to
-        // the offsets and divides by one, which leaves any offset that is
-        // finite and not zero (a zero's sign could change) as it is.
-        const Vec3 at{world_x - position.x, 0 - position.y, world_z - position.z};
-        const float up = 1 - position.y;
-        const auto plain = [](float f) { return f != 0 && std::isfinite(f); };
-        if (plain(at.x) && plain(at.y) && plain(at.z) && plain(up)) {
-            o = at;
-            d = {0, up - at.y, 0};
-        } else {
-            o = self.inverse_transform_point({world_x, 0, world_z});
-            d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    const std::uint64_t version = self.transform_version();
+    if (!pose_known_ || version != pose_version_) remember_pose(version);
+    if (plain_pose_) {
+        const float x = world_x - pose_x_;
+        const float z = world_z - pose_z_;
+        if (x != 0 && z != 0 && std::isfinite(x) && std::isfinite(z)) {
+            // What the general path below works out, without its arithmetic.
+            const Vec3 o{x, pose_below_, z};
+            const Vec3 d{0, pose_up_, 0};
+            if (pose_upright_) return highest_on_upright_line(o, d);
+            const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+            if (!hit) return std::nullopt;
+            return hit->t;
         }
-    } else {
-        o = self.inverse_transform_point({world_x, 0, world_z});
-        d = self.inverse_transform_point({world_x, 1, world_z}) - o;
     }
-    if (d.x == 0 && d.z == 0 && std::fabs(d.y) >= kSaneLow && std::fabs(d.y) <= kSaneHigh &&
-        std::fabs(o.y) <= kSaneCoordinate) {
-        return highest_on_upright_line(o, d);
-    }
+    // The vertical world line (x, s, z) in mesh space; s is the world height.
+    const Vec3 o = self.inverse_transform_point({world_x, 0, world_z});
+    const Vec3 d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    if (d.x == 0 && d.z == 0 && upright_query(o.y, d.y)) return highest_on_upright_line(o, d);
     const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
     if (!hit) return std::nullopt;
     return hit->t;

@@ -125,6 +125,11 @@ private:
     // The highest crossing of the upright mesh-space line through o (d has
     // no x or z part), through upright_.
     std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
+    // Whether an upright line with this origin height and direction suits
+    // highest_on_upright_line (far from overflow and underflow).
+    static bool upright_query(float origin_y, float up);
+    // Takes what height_at needs of the object's pose at this transform version.
+    void remember_pose(std::uint64_t version) const;
     std::int32_t cell_x(float x) const;
     std::int32_t cell_z(float z) const;
     // Intersects the mesh-space line o + d * t, t in [t_lo, t_hi], with the surface.
@@ -161,6 +166,15 @@ private:
     mutable std::vector<UprightTriangle> upright_;
     mutable std::size_t loose_ = 0;
     mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
+
+    // The object's pose as height_at last saw it (see remember_pose).
+    mutable bool pose_known_ = false;
+    mutable bool plain_pose_ = false;    // a translation whose height offsets are plain
+    mutable bool pose_upright_ = false;  // upright_query of the line below
+    mutable std::uint64_t pose_version_ = 0;
+    mutable float pose_x_ = 0, pose_z_ = 0;
+    mutable float pose_below_ = 0;  // the mesh-space height of world height 0
+    mutable float pose_up_ = 0;     // the mesh-space rise of one world unit
 };
 
 }  // namespace gb

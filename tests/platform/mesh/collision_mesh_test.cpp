@@ -432,6 +432,54 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightIndex,
                                            HeightMeshCase{"single", single_triangle_mesh, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a height query keeps of the pose must follow the object (and its
+// parent) as they move, turn and scale between queries.
+TEST(CollisionMeshLayers, HeightsFollowTheObjectBetweenQueries) {
+    test::ContentFixture fixture{mesh_registry()};
+    Object& parent = fixture.world().create_object("Level");
+    Object& object = fixture.world().create_object("Ground");
+    object.set_parent(&parent);
+    CollisionMesh& collision = object.add_component<CollisionMesh>();
+    std::mt19937 rng(5);
+    collision.set_mesh(std::make_shared<const Mesh>(hills_mesh(rng)));
+    const struct {
+        Vec3 parent_position, position, euler, scale;
+    } poses[] = {{{}, {-40, -0.05f, -44}, {}, {1, 1, 1}},
+                 {{}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {0, 45, 0}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {}, {1, 2, 1}},
+                 {{2, 3, 0}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{}, {-40, -0.05f, -44}, {}, {1, 1, 1}}};
+    std::uniform_real_distribution<float> across(0, 80);
+    std::vector<float> heights;
+    for (const auto& pose : poses) {
+        parent.set_local_position(pose.parent_position);
+        object.set_local_position(pose.position);
+        object.set_local_rotation(Quat::from_euler(pose.euler));
+        object.set_local_scale(pose.scale);
+        const Vec3 spot = object.transform_point({40, 0, 38});
+        const auto here = collision.height_at(spot.x, spot.z);
+        const auto expected = collision.height_at_by_line_search(spot.x, spot.z);
+        ASSERT_TRUE(here && expected);
+        EXPECT_EQ(*here, *expected);
+        heights.push_back(*here);
+        for (int i = 0; i < 200; ++i) {
+            const Vec3 p = object.transform_point({across(rng), 0, across(rng)});
+            const auto a = collision.height_at(p.x, p.z);
+            const auto b = collision.height_at_by_line_search(p.x, p.z);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (a) {
+                EXPECT_EQ(*a, *b);
+            }
+        }
+    }
+    // Raised by 0.75, the surface is 0.75 higher; back where it began, it
+    // gives the first answer again.
+    EXPECT_NEAR(heights[1] - heights[0], 0.75f, 1e-4f);
+    EXPECT_EQ(heights.back(), heights.front());
+}
+
 TEST(CollisionMeshLayers, ABrokenMeshEndsTheStepAndKeepsThePreviousOne) {
     test::ContentFixture fixture{mesh_registry()};
     CollisionMesh& collision =
