@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
 
 #include "encounters/doors.hpp"
 #include "platform/character/game_controller.hpp"
@@ -33,14 +32,18 @@ bool openable_leaf(const Object& object) {
 
 Autopilot::Autopilot(World& world) : world_(world) {}
 
-bool Autopilot::Grid::is_blocked(int x, int z) const {
-    if (x < 0 || z < 0 || x >= width || z >= depth) return true;
-    return blocked[static_cast<std::size_t>(z) * static_cast<std::size_t>(width) +
-                   static_cast<std::size_t>(x)] != 0;
-}
-
 void Autopilot::plan_grid() {
     const auto& obstacles = world_.service<Physics>().obstacles();
+    grid_time_ = world_.time();
+    grid_source_now_.clear();
+    for (const auto& o : obstacles) {
+        const OrientedBox& b = o.bounds;
+        // Above the hero's head, or a door leaf that opens: no wall.
+        const bool wall = !(b.center.y - b.half.y > 1.2f) && !openable_leaf(o.collider->object());
+        grid_source_now_.push_back({b.center, b.half, wall});
+    }
+    if (grid_source_now_ == grid_source_ && grid_.cell == cell && !grid_.blocked.empty()) return;
+    std::swap(grid_source_, grid_source_now_);
     float min_x = 1e9f, min_z = 1e9f, max_x = -1e9f, max_z = -1e9f;
     for (const auto& o : obstacles) {
         min_x = std::min(min_x, o.bounds.center.x - o.bounds.half.x);
@@ -49,105 +52,36 @@ void Autopilot::plan_grid() {
         max_z = std::max(max_z, o.bounds.center.z + o.bounds.half.z);
     }
     if (obstacles.empty()) min_x = min_z = -1, max_x = max_z = 1;
+    grid_.cell = cell;
     grid_.min_x = min_x - 4;
     grid_.min_z = min_z - 4;
     grid_.width = static_cast<int>(std::ceil((max_x - min_x + 8) / cell));
     grid_.depth = static_cast<int>(std::ceil((max_z - min_z + 8) / cell));
     grid_.blocked.assign(
         static_cast<std::size_t>(grid_.width) * static_cast<std::size_t>(grid_.depth), 0);
-    for (const auto& o : obstacles) {
-        const OrientedBox& b = o.bounds;
-        if (b.center.y - b.half.y > 1.2f) continue;  // above the hero's head
-        if (openable_leaf(o.collider->object())) continue;
+    for (const GridSource& o : grid_source_) {
+        if (!o.wall) continue;
         const int x0 = static_cast<int>(
-            std::floor((b.center.x - b.half.x - kHeroClearance - grid_.min_x) / cell));
+            std::floor((o.center.x - o.half.x - kHeroClearance - grid_.min_x) / cell));
         const int x1 = static_cast<int>(
-            std::floor((b.center.x + b.half.x + kHeroClearance - grid_.min_x) / cell));
+            std::floor((o.center.x + o.half.x + kHeroClearance - grid_.min_x) / cell));
         const int z0 = static_cast<int>(
-            std::floor((b.center.z - b.half.z - kHeroClearance - grid_.min_z) / cell));
+            std::floor((o.center.z - o.half.z - kHeroClearance - grid_.min_z) / cell));
         const int z1 = static_cast<int>(
-            std::floor((b.center.z + b.half.z + kHeroClearance - grid_.min_z) / cell));
+            std::floor((o.center.z + o.half.z + kHeroClearance - grid_.min_z) / cell));
+        const int from_x = std::max(0, x0), to_x = std::min(grid_.width - 1, x1);
+        if (from_x > to_x) continue;
         for (int z = std::max(0, z0); z <= std::min(grid_.depth - 1, z1); ++z) {
-            for (int x = std::max(0, x0); x <= std::min(grid_.width - 1, x1); ++x) {
-                grid_.blocked[static_cast<std::size_t>(z) * static_cast<std::size_t>(grid_.width) +
-                              static_cast<std::size_t>(x)] = 1;
-            }
+            auto row = grid_.blocked.begin() +
+                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(z) *
+                                                   static_cast<std::size_t>(grid_.width));
+            std::fill(row + from_x, row + to_x + 1, 1);
         }
     }
-    grid_time_ = world_.time();
 }
 
-std::vector<Vec3> Autopilot::route(const Vec3& from, const Vec3& to) const {
-    const auto cell_of = [&](const Vec3& p) {
-        return std::pair<int, int>{static_cast<int>(std::floor((p.x - grid_.min_x) / cell)),
-                                   static_cast<int>(std::floor((p.z - grid_.min_z) / cell))};
-    };
-    auto [sx, sz] = cell_of(from);
-    auto [gx, gz] = cell_of(to);
-    const int w = grid_.width;
-    const auto index = [w](int x, int z) { return z * w + x; };
-    const std::size_t n = grid_.blocked.size();
-    if (sx < 0 || sz < 0 || sx >= grid_.width || sz >= grid_.depth) return {};
-    // A target inside a wall (an exit in a wall line) is met from the nearest
-    // free cell that can be reached; the search then covers the whole grid.
-    const bool target_in_wall = grid_.is_blocked(gx, gz);
-    std::vector<float> cost(n, 1e30f);
-    std::vector<int> came(n, -1);
-    using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    cost[static_cast<std::size_t>(index(sx, sz))] = 0;
-    open.push({0, index(sx, sz)});
-    int goal = index(gx, gz);
-    while (!open.empty()) {
-        const int current = open.top().second;
-        open.pop();
-        if (current == goal && !target_in_wall) break;
-        const int cx = current % w, cz = current / w;
-        for (int dz = -1; dz <= 1; ++dz) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dz == 0) || grid_.is_blocked(cx + dx, cz + dz)) continue;
-                // No cutting corners past a wall.
-                if (dx != 0 && dz != 0 &&
-                    (grid_.is_blocked(cx + dx, cz) || grid_.is_blocked(cx, cz + dz)))
-                    continue;
-                const int next = index(cx + dx, cz + dz);
-                const float step = (dx != 0 && dz != 0) ? 1.4142f : 1.0f;
-                const float c = cost[static_cast<std::size_t>(current)] + step;
-                if (c >= cost[static_cast<std::size_t>(next)]) continue;
-                cost[static_cast<std::size_t>(next)] = c;
-                came[static_cast<std::size_t>(next)] = current;
-                const float h = target_in_wall ? 0.0f
-                                               : std::hypot(static_cast<float>(gx - (cx + dx)),
-                                                            static_cast<float>(gz - (cz + dz)));
-                open.push({c + h, next});
-            }
-        }
-    }
-    if (target_in_wall) {
-        int best = -1;
-        float best_distance = 5.0f;
-        for (int z = std::max(0, gz - 5); z <= std::min(grid_.depth - 1, gz + 5); ++z) {
-            for (int x = std::max(0, gx - 5); x <= std::min(grid_.width - 1, gx + 5); ++x) {
-                const int at = index(x, z);
-                if (cost[static_cast<std::size_t>(at)] >= 1e29f) continue;
-                const float d = std::hypot(static_cast<float>(x - gx), static_cast<float>(z - gz));
-                if (d < best_distance) {
-                    best_distance = d;
-                    best = at;
-                }
-            }
-        }
-        if (best < 0) return {};
-        goal = best;
-    }
-    if (goal != index(sx, sz) && came[static_cast<std::size_t>(goal)] < 0) return {};
-    std::vector<Vec3> points;
-    for (int at = goal; at >= 0 && at != index(sx, sz); at = came[static_cast<std::size_t>(at)]) {
-        points.push_back({grid_.min_x + (static_cast<float>(at % w) + 0.5f) * cell, 0,
-                          grid_.min_z + (static_cast<float>(at / w) + 0.5f) * cell});
-    }
-    std::reverse(points.begin(), points.end());
-    return points;
+std::vector<Vec3> Autopilot::route(const Vec3& from, const Vec3& to) {
+    return search_.route(grid_, from, to);
 }
 
 Object* Autopilot::choose_target(Object& hero, bool& fighting) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/autopilot_controls.hpp"
+#include "app/route_search.hpp"
 #include "platform/engine/component_index.hpp"
 #include "platform/engine/world.hpp"
 
@@ -46,22 +47,27 @@ public:
     bool die_once_per_arena = false;
 
 private:
-    struct Grid {
-        float min_x = 0, min_z = 0;
-        int width = 0, depth = 0;
-        std::vector<unsigned char> blocked;
-        bool is_blocked(int x, int z) const;
-    };
     void plan_grid();
-    std::vector<Vec3> route(const Vec3& from, const Vec3& to) const;
+    std::vector<Vec3> route(const Vec3& from, const Vec3& to);
     Object* choose_target(Object& hero, bool& fighting);
     void walk_toward(Object& hero, const Vec3& target, float stop_distance);
     // A destructible to break or an item to pick up near the hero, between battles.
     Object* detour_target(Object& hero);
     void follow_detour(Object& hero, Object& target);
 
+    // What the grid was last built from: each obstacle's middle and half
+    // size and whether it counted as a wall. The same again: the same grid.
+    struct GridSource {
+        Vec3 center, half;
+        bool wall;
+        friend bool operator==(const GridSource&, const GridSource&) = default;
+    };
+
     World& world_;
-    Grid grid_;
+    RouteGrid grid_;
+    std::vector<GridSource> grid_source_;
+    std::vector<GridSource> grid_source_now_;
+    RouteSearch search_;
     double grid_time_ = -1;
     std::vector<Vec3> path_;
     Ref<Object> path_target_;

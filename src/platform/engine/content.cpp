@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/content_json.hpp"
 #include "platform/engine/content_limits.hpp"
 #include "platform/engine/errors.hpp"
 #include "platform/engine/file_text.hpp"
@@ -78,6 +79,10 @@ json read_json_file(const fs::path& file, const std::string& shown) {
     std::string problem;
     const std::optional<std::string> text = read_file_text(file, limits::kMaxFileBytes, problem);
     if (!text) throw LoadError(shown + ": " + problem);
+    // A text the quick reader takes is within the depth limit: the check
+    // below would pass.
+    if (std::optional<json> quick = read_plain_json(*text, limits::kMaxJsonDepth))
+        return std::move(*quick);
     check_json_depth(*text, shown);
     try {
         return json::parse(*text);

@@ -60,7 +60,8 @@ void RectTransform::on_disable() {
 }
 
 void RectTransform::changed() {
-    mark_dirty(*this);
+    if (!attached()) return;
+    if (auto* ui = world().find_service<Ui>()) ui->rect_changed(*this);
 }
 
 void RectTransform::set_anchors(const Vec2& min, const Vec2& max) {

@@ -6,6 +6,7 @@
 // in screen pixels. Anchors and pivots use the same axes: (0, 0) is the
 // top-left corner of the parent, (1, 1) its bottom-right corner.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/engine/component.hpp"
@@ -80,6 +81,7 @@ private:
     Vec2 anchoredPosition{0, 0};
     Vec2 sizeDelta{100, 100};
     Rect canvas_rect_, screen_rect_;
+    std::size_t layout_node_ = static_cast<std::size_t>(-1);  // its node in the last full layout
 };
 
 }  // namespace gb

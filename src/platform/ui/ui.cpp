@@ -39,8 +39,69 @@ void Ui::remove_canvas(Canvas& canvas) {
 // --- Layout --------------------------------------------------------------------------
 
 void Ui::layout() {
-    if (!dirty_) return;
+    if (!dirty_ && !rect_changed_) return;
+    if (dirty_ || !relayout_moved()) full_layout();
+    moved_.clear();
+    rect_changed_ = false;
+}
+
+void Ui::rect_changed(const RectTransform& rect) {
+    if (dirty_) return;  // a full layout comes anyway
+    rect_changed_ = true;
+    const std::size_t at = rect.layout_node_;
+    // A rectangle that is not laid out places nothing (a rectangle only
+    // becomes laid out through changes that ask for a full layout), but the
+    // layout still runs: what changed without a word since the last one
+    // (a new parent, say) is then laid out in full.
+    if (at < nodes_.size() && nodes_[at].rect == &rect) moved_.push_back(at);
+}
+
+std::vector<Ui::CanvasState> Ui::canvas_states() const {
+    std::vector<CanvasState> out;
+    out.reserve(canvases_.size());
+    for (const Canvas* c : canvases_) {
+        out.push_back({c, c->active_and_enabled(), c->sortOrder, c->referenceResolution,
+                       c->matchWidthOrHeight});
+    }
+    return out;
+}
+
+bool Ui::relayout_moved() {
+    // Anything else a full layout reads may have changed without a word:
+    // the tree (a new hierarchy version) and the canvases' own settings.
+    if (layout_version_ != world_.hierarchy_version()) return false;
+    if (laid_out_canvases_.size() != canvases_.size()) return false;
+    for (std::size_t i = 0; i < canvases_.size(); ++i) {
+        const Canvas* c = canvases_[i];
+        const CanvasState now{c, c->active_and_enabled(), c->sortOrder, c->referenceResolution,
+                              c->matchWidthOrHeight};
+        if (!(now == laid_out_canvases_[i])) return false;
+    }
+    std::sort(moved_.begin(), moved_.end());
+    std::size_t done_until = 0;  // nodes before this are placed already
+    for (const std::size_t first : moved_) {
+        if (first < done_until) continue;  // inside a subtree placed just now
+        const std::size_t end = nodes_[first].end;
+        for (std::size_t i = first; i < end; ++i) place_node(i);
+        done_until = end;
+    }
+    return true;
+}
+
+void Ui::place_node(std::size_t index) {
+    Node& node = nodes_[index];
+    const Rect parent =
+        node.parent == kNoNode ? node.whole : nodes_[node.parent].rect->canvas_rect_;
+    const Rect here = node.rect->place_in(parent);
+    const float scale = node.scale;
+    node.rect->canvas_rect_ = here;
+    node.rect->screen_rect_ = {here.x * scale, here.y * scale, here.width * scale,
+                               here.height * scale};
+}
+
+void Ui::full_layout() {
     dirty_ = false;
+    ++full_layouts_;
     nodes_.clear();
     hit_nodes_.clear();
     std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas* a, const Canvas* b) {
@@ -51,12 +112,16 @@ void Ui::layout() {
         if (!canvas->active_and_enabled()) continue;
         const float scale = canvas->scale_for(screen_);
         const Rect whole{0, 0, screen_.x / scale, screen_.y / scale};
-        for (Object* child : canvas->object().children()) lay_out_tree(*child, whole, *canvas, scale);
+        for (Object* child : canvas->object().children())
+            lay_out_tree(*child, whole, *canvas, scale, kNoNode, whole);
     }
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
+        n.rect->layout_node_ = i;
         if (n.receiver || n.image) hit_nodes_.push_back(i);
     }
+    layout_version_ = world_.hierarchy_version();
+    laid_out_canvases_ = canvas_states();
 }
 
 const Ui::Parts& Ui::parts_of(const Object& object) {
@@ -78,20 +143,26 @@ const Ui::Parts& Ui::parts_of(const Object& object) {
     return parts;
 }
 
-void Ui::lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale) {
+void Ui::lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale,
+                      std::size_t parent_node, const Rect& whole) {
     if (!object.active_in_hierarchy() || object.removed()) return;
     const Parts& parts = parts_of(object);
     if (parts.canvas) return;  // a canvas of its own: laid out by itself
-    Node node{&object, parts.rect, &canvas, scale, parts.receiver, parts.image, parts.text};
+    Node node{&object, parts.rect, &canvas, scale, parts.receiver, parts.image, parts.text,
+              parent_node, 0, whole};
     Rect here = parent;
+    std::size_t below = parent_node;
     if (node.rect && node.rect->active_and_enabled()) {
         here = node.rect->place_in(parent);
         node.rect->canvas_rect_ = here;
         node.rect->screen_rect_ = {here.x * scale, here.y * scale, here.width * scale,
                                    here.height * scale};
+        below = nodes_.size();
         nodes_.push_back(node);
     }
-    for (Object* child : object.children()) lay_out_tree(*child, here, canvas, scale);
+    for (Object* child : object.children())
+        lay_out_tree(*child, here, canvas, scale, below, whole);
+    if (below != parent_node) nodes_[below].end = nodes_.size();
 }
 
 std::vector<UiDrawItem> Ui::draw_list() {

@@ -126,8 +126,12 @@ public:
 
     // --- Layout and drawing ---------------------------------------------------
     // Lays out every canvas when something changed since the last layout.
+    // When only rectangles moved (RectTransform setters), only they and the
+    // rectangles below them are placed again, with the same results.
     void layout();
     void mark_dirty() { dirty_ = true; }
+    // A rectangle's own fields changed: it and its subtree need placing again.
+    void rect_changed(const RectTransform& rect);
     std::vector<UiDrawItem> draw_list();
     // The first live control object named `name` (RectTransform under a canvas).
     Object* control_named(std::string_view name);
@@ -135,6 +139,8 @@ public:
         layout();
         return nodes_.size();
     }
+    // How many times every canvas was laid out from scratch (tests, benchmarks).
+    std::size_t full_layouts() const { return full_layouts_; }
 
 private:
     friend class Canvas;
@@ -146,6 +152,22 @@ private:
         PointerReceiver* receiver;
         Image* image;
         ScreenText* text;
+        // Where it was placed: the nearest node above it (npos: the canvas
+        // itself, `whole`), and one past its last node below (draw order is
+        // depth first, so a subtree's nodes follow each other).
+        std::size_t parent = kNoNode;
+        std::size_t end = 0;
+        Rect whole;
+    };
+    static constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+    // What a full layout read from a canvas; a change forces a full layout.
+    struct CanvasState {
+        const Canvas* canvas;
+        bool shown;
+        std::int32_t sort_order;
+        Vec2 reference;
+        float match;
+        friend bool operator==(const CanvasState&, const CanvasState&) = default;
     };
     struct Pointer {
         Ref<Component> receiver;
@@ -163,7 +185,13 @@ private:
 
     void add_canvas(Canvas& canvas);
     void remove_canvas(Canvas& canvas);
-    void lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale);
+    void full_layout();
+    // Places the moved rectangles again; false when a full layout is needed.
+    bool relayout_moved();
+    void place_node(std::size_t index);
+    std::vector<CanvasState> canvas_states() const;
+    void lay_out_tree(Object& object, const Rect& parent, const Canvas& canvas, float scale,
+                      std::size_t parent_node, const Rect& whole);
     // What layout looks for on an object (the first of each kind), kept
     // until the world's hierarchy version changes: layout runs in every
     // frame a control moves, and finding them takes a cast per component.
@@ -185,6 +213,11 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<Node> nodes_;     // draw order
     std::vector<std::size_t> hit_nodes_;  // nodes that take or block pointers, draw order
+    std::vector<std::size_t> moved_;      // nodes whose rectangle changed since the layout
+    bool rect_changed_ = false;           // some rectangle changed, laid out or not
+    std::uint64_t layout_version_ = 0;    // the hierarchy version of the last full layout
+    std::vector<CanvasState> laid_out_canvases_;
+    std::size_t full_layouts_ = 0;
     std::unordered_map<const Object*, Parts> parts_;
     std::uint64_t parts_version_ = 0;
     std::vector<QueuedPointer> queue_;
