@@ -220,50 +220,67 @@ void CollisionMesh::build_buckets() const {
 void CollisionMesh::build_upright() const {
     ensure_buckets();
     upright_ready_ = true;
-    upright_.clear();
-    loose_ = 0;
     // The same reach as the upright bucket search in intersect().
     search_x_ = reach_x_ * (1 + kEdgeSlack) + margin_;
     search_z_ = reach_z_ * (1 + kEdgeSlack) + margin_;
-    upright_.resize(cell_items_.size());
-    const Vec3* v = mesh_ ? mesh_->vertices().data() : nullptr;
+    // Left unwritten (and its pages untouched) until buckets are asked about.
+    upright_.reset(new UprightTriangle[cell_items_.size()]);
+    upright_bucket_ready_.assign(cell_start_.empty() ? 0 : cell_start_.size() - 1, 0);
+}
+
+void CollisionMesh::build_upright_bucket(std::size_t cell) const {
+    upright_bucket_ready_[cell] = 1;
+    const Vec3* v = mesh_->vertices().data();
     const auto sane = [](float c) { return std::fabs(c) <= static_cast<float>(kSaneCoordinate); };
     constexpr auto shape = static_cast<float>(kMinShadowShape);
     constexpr auto growth = static_cast<float>(kBoxGrowth);
     constexpr auto shortest = static_cast<float>(kSaneLow * kSaneLow);
-    for (std::size_t k = 0; k < cell_items_.size(); ++k) {
+    for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
         const std::uint32_t tri = cell_items_[k];
         const Vec3& a = v[corners_[3 * tri]];
         const Vec3& b = v[corners_[3 * tri + 1]];
         const Vec3& c = v[corners_[3 * tri + 2]];
+        const Vec3 e1 = b - a;
+        const Vec3 e2 = c - a;
         UprightTriangle& u = upright_[k];
-        u.a = a;
-        u.e1 = b - a;
-        u.e2 = c - a;
-        u.triangle = tri;
-        u.loose = true;
-        u.x0 = u.z0 = -kInfinity;
-        u.x1 = u.z1 = kInfinity;
-        if (sane(a.x) && sane(a.y) && sane(a.z) && sane(b.x) && sane(b.y) && sane(b.z) &&
-            sane(c.x) && sane(c.y) && sane(c.z)) {
-            const float e3x = c.x - b.x, e3z = c.z - b.z;
-            const float longest = std::max(
-                std::max(u.e1.x * u.e1.x + u.e1.z * u.e1.z, u.e2.x * u.e2.x + u.e2.z * u.e2.z),
-                e3x * e3x + e3z * e3z);
-            const float twice_area = std::fabs(u.e1.x * u.e2.z - u.e1.z * u.e2.x);
-            if (longest >= shortest && twice_area >= shape * longest) {
-                // Rounding the grown bounds to floats may give back a little
-                // of the growth, never more than half of it.
-                const float grow = growth * std::sqrt(longest);
-                u.x0 = std::min(std::min(a.x, b.x), c.x) - grow;
-                u.x1 = std::max(std::max(a.x, b.x), c.x) + grow;
-                u.z0 = std::min(std::min(a.z, b.z), c.z) - grow;
-                u.z1 = std::max(std::max(a.z, b.z), c.z) + grow;
-                u.loose = false;
-            }
+        u = {-kInfinity,         kInfinity,          -kInfinity, kInfinity, {a.x, a.y, a.z},
+             {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, tri,        true};
+        if (!(sane(a.x) && sane(a.y) && sane(a.z) && sane(b.x) && sane(b.y) && sane(b.z) &&
+              sane(c.x) && sane(c.y) && sane(c.z))) {
+            continue;
         }
-        if (u.loose) ++loose_;
+        const float e3x = c.x - b.x, e3z = c.z - b.z;
+        const float longest = std::max(
+            std::max(e1.x * e1.x + e1.z * e1.z, e2.x * e2.x + e2.z * e2.z), e3x * e3x + e3z * e3z);
+        const float twice_area = std::fabs(e1.x * e2.z - e1.z * e2.x);
+        if (longest >= shortest && twice_area >= shape * longest) {
+            // Rounding the grown bounds to floats may give back a little of
+            // the growth, never more than half of it.
+            const float grow = growth * std::sqrt(longest);
+            u.x0 = std::min(std::min(a.x, b.x), c.x) - grow;
+            u.x1 = std::max(std::max(a.x, b.x), c.x) + grow;
+            u.z0 = std::min(std::min(a.z, b.z), c.z) - grow;
+            u.z1 = std::max(std::max(a.z, b.z), c.z) + grow;
+            u.loose = false;
+        }
     }
+}
+
+std::size_t CollisionMesh::boxed_triangles() const {
+    const std::size_t loose = loose_triangles();  // builds the buckets first
+    return cell_items_.size() - loose;
+}
+
+std::size_t CollisionMesh::loose_triangles() const {
+    ensure_upright();
+    std::size_t loose = 0;
+    for (std::size_t cell = 0; cell < upright_bucket_ready_.size(); ++cell) {
+        ensure_upright_bucket(cell);
+        for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+            if (upright_[k].loose) ++loose;
+        }
+    }
+    return loose;
 }
 
 void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
@@ -418,10 +435,11 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
         const std::int32_t x0 = cell_x(o.x - search_x_), x1 = cell_x(o.x + search_x_);
         const std::int32_t z0 = cell_z(o.z - search_z_), z1 = cell_z(o.z + search_z_);
         const float dy = d.y;
-        const UprightTriangle* triangles = upright_.data();
+        const UprightTriangle* triangles = upright_.get();
         for (std::int32_t iz = z0; iz <= z1; ++iz) {
             // Buckets x0..x1 of a row are one run of upright_.
             const std::size_t row = static_cast<std::size_t>(iz) * cells_x_;
+            for (std::int32_t ix = x0; ix <= x1; ++ix) ensure_upright_bucket(row + ix);
             const UprightTriangle* u = triangles + cell_start_[row + x0];
             const UprightTriangle* end = triangles + cell_start_[row + x1 + 1];
             for (; u != end; ++u) {
@@ -431,7 +449,10 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
                     continue;
                 }
                 float t;
-                if (upright_line_triangle(o, dy, u->a, u->e1, u->e2, t) && t > best.t) {
+                if (upright_line_triangle(o, dy, {u->a[0], u->a[1], u->a[2]},
+                                          {u->e1[0], u->e1[1], u->e1[2]},
+                                          {u->e2[0], u->e2[1], u->e2[2]}, t) &&
+                    t > best.t) {
                     best = {t, u->triangle};
                 }
             }

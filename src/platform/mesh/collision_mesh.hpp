@@ -85,15 +85,9 @@ public:
         return cells_z_;
     }
     // How many bucketed triangles height queries test through their boxes,
-    // and how many through the general crossing test.
-    std::size_t boxed_triangles() const {
-        ensure_upright();
-        return upright_.size() - loose_;
-    }
-    std::size_t loose_triangles() const {
-        ensure_upright();
-        return loose_;
-    }
+    // and how many through the general crossing test (every bucket counted).
+    std::size_t boxed_triangles() const;
+    std::size_t loose_triangles() const;
 
 private:
     enum class Pick { Nearest, Farthest };
@@ -106,10 +100,11 @@ private:
     // where rounding could still let a vertical line through it, and its
     // first corner and edges as line_triangle works them out. A loose one
     // (a sliver or wall seen from above, huge or tiny) has an unbounded box
-    // and goes to the general test.
+    // and goes to the general test. Plain floats, so that a block of them
+    // is not written until a bucket is first asked about.
     struct UprightTriangle {
         float x0, x1, z0, z1;
-        Vec3 a, e1, e2;
+        float a[3], e1[3], e2[3];
         std::uint32_t triangle;
         bool loose;
     };
@@ -122,6 +117,11 @@ private:
         if (!upright_ready_) build_upright();
     }
     void build_upright() const;
+    // Fills upright_ for bucket `cell` the first time a query needs it.
+    void ensure_upright_bucket(std::size_t cell) const {
+        if (!upright_bucket_ready_[cell]) build_upright_bucket(cell);
+    }
+    void build_upright_bucket(std::size_t cell) const;
     // The highest crossing of the upright mesh-space line through o (d has
     // no x or z part), through upright_.
     std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
@@ -161,10 +161,11 @@ private:
     mutable std::vector<std::uint32_t> cell_items_;  // triangle numbers
     mutable std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
 
-    // Built lazily by ensure_upright(): one per entry of cell_items_, in the same order.
+    // Built lazily by ensure_upright(): one per entry of cell_items_, in the
+    // same order, each bucket's filled when first needed.
     mutable bool upright_ready_ = false;
-    mutable std::vector<UprightTriangle> upright_;
-    mutable std::size_t loose_ = 0;
+    mutable std::unique_ptr<UprightTriangle[]> upright_;
+    mutable std::vector<std::uint8_t> upright_bucket_ready_;
     mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
 
     // The object's pose as height_at last saw it (see remember_pose).
