@@ -7,7 +7,7 @@ set(GRIDBLADE_BENCH OFF CACHE BOOL "" FORCE)
 # library headers break the build): link just the header-only libraries.
 set(GRIDBLADE_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${GRIDBLADE_WEB_INCLUDE})
-foreach(lib nlohmann glm stb)
+foreach(lib nlohmann glm stb rapidjson)
   if(EXISTS /usr/include/${lib} AND NOT EXISTS ${GRIDBLADE_WEB_INCLUDE}/${lib})
     file(CREATE_LINK /usr/include/${lib} ${GRIDBLADE_WEB_INCLUDE}/${lib} SYMBOLIC)
   endif()

@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// RapidJSON's SIMD whitespace skipping (RAPIDJSON_SSE2) stays off: it reads
+// whole 16-byte blocks past a text's end.
+#include <rapidjson/reader.h>
 
 namespace gb {
 
@@ -10,223 +15,96 @@ namespace {
 
 using json = nlohmann::json;
 
-class Reader {
+// Builds the library's value from RapidJSON's stream of events. Numbers come
+// as their text and are converted here, the way the library's own parser
+// types them; a number this cannot convert to the same value stops the read.
+class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
 public:
-    Reader(std::string_view text, std::size_t max_depth)
-        : at_(text.data()), end_(text.data() + text.size()), depth_left_(max_depth) {}
+    explicit ValueBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
 
-    bool document(json& out) {
-        skip_space();
-        if (!value(out)) return false;
-        skip_space();
-        return at_ == end_;
+    json take() { return std::move(root_); }
+
+    bool Null() { return add(nullptr); }
+    bool Bool(bool b) { return add(b); }
+    bool String(const char* s, rapidjson::SizeType length, bool) {
+        return well_formed(s, length) && add(std::string(s, length));
     }
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+        json number;
+        return convert_number(std::string_view(s, length), number) && add(std::move(number));
+    }
+    bool StartObject() { return open(json::value_t::object); }
+    bool Key(const char* s, rapidjson::SizeType length, bool) {
+        if (!well_formed(s, length)) return false;
+        open_.back().key.assign(s, length);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray() { return open(json::value_t::array); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
 
 private:
-    void skip_space() {
-        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
-    }
+    struct Open {
+        json value;
+        std::string key;  // of the member being read, in an object
+    };
 
-    bool literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - at_) < word.size() ||
-            std::string_view(at_, word.size()) != word)
-            return false;
-        at_ += word.size();
+    // RapidJSON checks the bytes of the text, but writes a "\\u" escape of a
+    // lone low surrogate as its three bytes (ED B0..BF ..), which the
+    // library rejects. Well-formed text never has ED followed by A0..BF.
+    static bool well_formed(const char* s, rapidjson::SizeType length) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s);
+        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+            if (p[i] == 0xED && p[i + 1] >= 0xA0) return false;
+        }
         return true;
     }
 
-    bool value(json& out) {
-        if (at_ == end_) return false;
-        switch (*at_) {
-            case '{': return object(out);
-            case '[': return array(out);
-            case '"': {
-                std::string s;
-                if (!string(s)) return false;
-                out = std::move(s);
-                return true;
-            }
-            case 't':
-                if (!literal("true")) return false;
-                out = true;
-                return true;
-            case 'f':
-                if (!literal("false")) return false;
-                out = false;
-                return true;
-            case 'n':
-                if (!literal("null")) return false;
-                out = nullptr;
-                return true;
-            default: return number(out);
-        }
-    }
-
-    bool object(json& out) {
-        if (depth_left_ == 0) return false;
-        Nested nested{depth_left_};
-        ++at_;  // {
-        out = json::object();
-        auto& members = out.get_ref<json::object_t&>();
-        skip_space();
-        if (at_ != end_ && *at_ == '}') {
-            ++at_;
+    bool add(json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
             return true;
         }
-        std::string key;
-        while (true) {
-            skip_space();
-            if (at_ == end_ || *at_ != '"') return false;
-            key.clear();
-            if (!string(key)) return false;
-            skip_space();
-            if (at_ == end_ || *at_ != ':') return false;
-            ++at_;
-            skip_space();
-            json item;
-            if (!value(item)) return false;
-            members.insert_or_assign(key, std::move(item));  // a repeated key: the last one counts
-            skip_space();
-            if (at_ == end_) return false;
-            if (*at_ == ',') {
-                ++at_;
-                continue;
-            }
-            if (*at_ != '}') return false;
-            ++at_;
-            return true;
+        Open& top = open_.back();
+        if (top.value.is_array()) {
+            top.value.get_ref<json::array_t&>().push_back(std::move(value));
+        } else {  // a repeated key: the last one counts, as with the library
+            top.value.get_ref<json::object_t&>().insert_or_assign(std::move(top.key),
+                                                                  std::move(value));
         }
+        return true;
     }
 
-    bool array(json& out) {
-        if (depth_left_ == 0) return false;
-        Nested nested{depth_left_};
-        ++at_;  // [
-        out = json::array();
-        auto& items = out.get_ref<json::array_t&>();
-        skip_space();
-        if (at_ != end_ && *at_ == ']') {
-            ++at_;
-            return true;
-        }
-        while (true) {
-            skip_space();
-            items.emplace_back();
-            if (!value(items.back())) return false;
-            skip_space();
-            if (at_ == end_) return false;
-            if (*at_ == ',') {
-                ++at_;
-                continue;
-            }
-            if (*at_ != ']') return false;
-            ++at_;
-            return true;
-        }
+    bool open(json::value_t type) {
+        if (open_.size() >= max_depth_) return false;
+        open_.push_back({json(type), {}});
+        return true;
     }
 
-    // The bytes of one well-formed UTF-8 sequence of more than one byte at
-    // `p`, or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
-    static std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
-        const auto in = [](unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        const unsigned char c = p[0];
-        if (in(c, 0xC2, 0xDF)) return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (left < 3) return 0;
-            const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-            return in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) ? 3 : 0;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            if (left < 4) return 0;
-            const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-            return in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) && in(p[3], 0x80, 0xBF) ? 4 : 0;
-        }
-        return 0;
+    bool close() {
+        json done = std::move(open_.back().value);
+        open_.pop_back();
+        return add(std::move(done));
     }
 
-    bool string(std::string& out) {
-        ++at_;  // "
-        const char* run = at_;  // bytes copied as they are
-        while (true) {
-            if (at_ == end_) return false;
-            const auto c = static_cast<unsigned char>(*at_);
-            if (c == '"') {
-                out.append(run, at_);
-                ++at_;
-                return true;
-            }
-            if (c < 0x20) return false;  // control characters must be escaped
-            if (c == '\\') {
-                out.append(run, at_);
-                if (++at_ == end_) return false;
-                switch (*at_) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
-                    default: return false;  // \u and anything else: the library's
-                }
-                run = ++at_;
-                continue;
-            }
-            if (c < 0x80) {
-                ++at_;
-                continue;
-            }
-            const std::size_t n = utf8_length(reinterpret_cast<const unsigned char*>(at_),
-                                               reinterpret_cast<const unsigned char*>(end_));
-            if (n == 0) return false;
-            at_ += n;
-        }
-    }
-
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
-    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool number(json& out) {
-        const char* start = at_;
-        const bool negative = *at_ == '-';
-        if (negative) ++at_;
-        if (at_ == end_ || !digit(*at_)) return false;
-        if (*at_ == '0') {
-            ++at_;
-        } else {
-            while (at_ != end_ && digit(*at_)) ++at_;
-        }
-        const char* int_end = at_;
-        bool is_float = false;
-        if (at_ != end_ && *at_ == '.') {
-            is_float = true;
-            ++at_;
-            if (at_ == end_ || !digit(*at_)) return false;
-            while (at_ != end_ && digit(*at_)) ++at_;
-        }
-        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
-            is_float = true;
-            ++at_;
-            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
-            if (at_ == end_ || !digit(*at_)) return false;
-            while (at_ != end_ && digit(*at_)) ++at_;
-        }
-        if (!is_float) {
-            const char* digits = start + (negative ? 1 : 0);
-            if (int_end - digits > 18) return false;  // may not fit: the library decides
+    // Non-negative integers unsigned, negative ones signed, others double.
+    static bool convert_number(std::string_view text, json& out) {
+        const bool negative = text.front() == '-';
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            const std::string_view digits = text.substr(negative ? 1 : 0);
+            if (digits.size() > 18) return false;  // may not fit: the library decides
             std::int64_t v = 0;
-            for (const char* p = digits; p != int_end; ++p) v = v * 10 + (*p - '0');
+            for (const char c : digits) v = v * 10 + (c - '0');
             if (negative) out = -v;
             else out = static_cast<std::uint64_t>(v);
             return true;
         }
 #if defined(__cpp_lib_to_chars)
         double v = 0;
-        const auto [ptr, ec] = std::from_chars(start, at_, v);
+        const char* const end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, v);
         // Out of range (too large or too small for a double): the library decides.
-        if (ec != std::errc() || ptr != at_) return false;
+        if (ec != std::errc() || ptr != end) return false;
         out = v;
         return true;
 #else
@@ -234,25 +112,26 @@ private:
 #endif
     }
 
-    // One level of nesting, while an array or object is read.
-    struct Nested {
-        std::size_t& left;
-        explicit Nested(std::size_t& l) : left(l) { --left; }
-        ~Nested() { ++left; }
-    };
-
-    const char* at_;
-    const char* end_;
-    std::size_t depth_left_;
+    std::size_t max_depth_;
+    json root_;
+    std::vector<Open> open_;
 };
 
 }  // namespace
 
-std::optional<nlohmann::json> read_plain_json(std::string_view text, std::size_t max_depth) {
-    json out;
-    Reader reader(text, max_depth);
-    if (!reader.document(out)) return std::nullopt;
-    return out;
+std::optional<nlohmann::json> read_plain_json(const std::string& text, std::size_t max_depth) {
+    // RapidJSON's string stream ends at the first zero byte, which the
+    // library rejects anywhere in a text.
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    // Iterative: deep nesting cannot exhaust the stack before the depth check.
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+    ValueBuilder builder(max_depth);
+    rapidjson::Reader reader;
+    rapidjson::StringStream chars(text.c_str());
+    if (reader.Parse<kFlags>(chars, builder).IsError()) return std::nullopt;
+    return builder.take();
 }
 
 }  // namespace gb

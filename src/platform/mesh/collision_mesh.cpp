@@ -25,6 +25,16 @@ constexpr float kEdgeSlack = 1e-5f;
 constexpr double kRimSlack = 1e-5;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoTriangle = std::numeric_limits<std::uint32_t>::max();
+// A triangle gets a box for height queries only when its x-z shadow is no
+// sliver: twice its shadow's area over its longest edge squared at least
+// this (a grid cell's half has 0.5). Then the rounding in line_triangle
+// cannot move a hit of a vertical line out of the box grown by
+// kBoxGrowth times that edge (it moves hits by far less than a thousandth),
+// while the sizes and the line's direction stay in kSaneRange, away from
+// overflow and from underflow's lost digits.
+constexpr double kMinShadowShape = 0.1;
+constexpr double kBoxGrowth = 0.02;
+constexpr double kSaneLow = 1e-6, kSaneHigh = 1e6, kSaneCoordinate = 1e15;
 
 std::int32_t clamp_cells(double n) {
     if (!(n >= 1)) return 1;
@@ -79,6 +89,7 @@ void CollisionMesh::set_mesh(std::shared_ptr<const Mesh> mesh, Indices indices) 
     if (mesh && indices == Indices::Unchecked) mesh->check_indices();
     mesh_ = std::move(mesh);
     buckets_ready_ = false;
+    upright_ready_ = false;
 }
 
 std::int32_t CollisionMesh::cell_x(float x) const {
@@ -206,6 +217,72 @@ void CollisionMesh::build_buckets() const {
     }
 }
 
+void CollisionMesh::build_upright() const {
+    ensure_buckets();
+    upright_ready_ = true;
+    // The same reach as the upright bucket search in intersect().
+    search_x_ = reach_x_ * (1 + kEdgeSlack) + margin_;
+    search_z_ = reach_z_ * (1 + kEdgeSlack) + margin_;
+    // Left unwritten (and its pages untouched) until buckets are asked about.
+    upright_.reset(new UprightTriangle[cell_items_.size()]);
+    upright_bucket_ready_.assign(cell_start_.empty() ? 0 : cell_start_.size() - 1, 0);
+}
+
+void CollisionMesh::build_upright_bucket(std::size_t cell) const {
+    upright_bucket_ready_[cell] = 1;
+    const Vec3* v = mesh_->vertices().data();
+    const auto sane = [](float c) { return std::fabs(c) <= static_cast<float>(kSaneCoordinate); };
+    constexpr auto shape = static_cast<float>(kMinShadowShape);
+    constexpr auto growth = static_cast<float>(kBoxGrowth);
+    constexpr auto shortest = static_cast<float>(kSaneLow * kSaneLow);
+    for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+        const std::uint32_t tri = cell_items_[k];
+        const Vec3& a = v[corners_[3 * tri]];
+        const Vec3& b = v[corners_[3 * tri + 1]];
+        const Vec3& c = v[corners_[3 * tri + 2]];
+        const Vec3 e1 = b - a;
+        const Vec3 e2 = c - a;
+        UprightTriangle& u = upright_[k];
+        u = {-kInfinity,         kInfinity,          -kInfinity, kInfinity, {a.x, a.y, a.z},
+             {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, tri,        true};
+        if (!(sane(a.x) && sane(a.y) && sane(a.z) && sane(b.x) && sane(b.y) && sane(b.z) &&
+              sane(c.x) && sane(c.y) && sane(c.z))) {
+            continue;
+        }
+        const float e3x = c.x - b.x, e3z = c.z - b.z;
+        const float longest = std::max(
+            std::max(e1.x * e1.x + e1.z * e1.z, e2.x * e2.x + e2.z * e2.z), e3x * e3x + e3z * e3z);
+        const float twice_area = std::fabs(e1.x * e2.z - e1.z * e2.x);
+        if (longest >= shortest && twice_area >= shape * longest) {
+            // Rounding the grown bounds to floats may give back a little of
+            // the growth, never more than half of it.
+            const float grow = growth * std::sqrt(longest);
+            u.x0 = std::min(std::min(a.x, b.x), c.x) - grow;
+            u.x1 = std::max(std::max(a.x, b.x), c.x) + grow;
+            u.z0 = std::min(std::min(a.z, b.z), c.z) - grow;
+            u.z1 = std::max(std::max(a.z, b.z), c.z) + grow;
+            u.loose = false;
+        }
+    }
+}
+
+std::size_t CollisionMesh::boxed_triangles() const {
+    const std::size_t loose = loose_triangles();  // builds the buckets first
+    return cell_items_.size() - loose;
+}
+
+std::size_t CollisionMesh::loose_triangles() const {
+    ensure_upright();
+    std::size_t loose = 0;
+    for (std::size_t cell = 0; cell < upright_bucket_ready_.size(); ++cell) {
+        ensure_upright_bucket(cell);
+        for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+            if (upright_[k].loose) ++loose;
+        }
+    }
+    return loose;
+}
+
 void CollisionMesh::test_triangle(std::uint32_t tri, const Vec3& o, const Vec3& d, float t_lo,
                                   float t_hi, Pick pick, LineHit& best) const {
     const std::vector<Vec3>& vs = mesh_->vertices();
@@ -317,7 +394,128 @@ std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, co
     return best;
 }
 
+namespace {
+
+// line_triangle for a line along (0, dy, 0), on a triangle whose corners and
+// the line's origin are finite and far from overflow: the products of the
+// line's zero parts are zeros that change only the sign of a zero sum, which
+// no test below sees, so it accepts the same lines with the same t.
+bool upright_line_triangle(const Vec3& o, float dy, const Vec3& a, const Vec3& e1, const Vec3& e2,
+                           float& t) {
+    const float px = dy * e2.z;
+    const float pz = -(dy * e2.x);
+    const float det = e1.x * px + e1.z * pz;
+    if (det == 0 || !std::isfinite(det)) return false;
+    const float inv = 1.0f / det;
+    const Vec3 s = o - a;
+    const float u = (s.x * px + s.z * pz) * inv;
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return false;
+    const float qy = s.z * e1.x - s.x * e1.z;
+    const float v = (dy * qy) * inv;
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
+    const Vec3 q = cross(s, e1);
+    t = dot(e2, q) * inv;
+    return std::isfinite(t);
+}
+
+}  // namespace
+
+std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const Vec3& d) const {
+    // The steps of intersect() for an upright line, in the same order, on
+    // the same buckets.
+    ensure_upright();
+    if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
+    LineHit best{-kInfinity, kNoTriangle};
+    for (std::uint32_t tri : wide_)
+        test_triangle(tri, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+    const float m = margin_;
+    const bool inside =
+        o.x >= min_x_ - m && o.x <= max_x_ + m && o.z >= min_z_ - m && o.z <= max_z_ + m;
+    if (inside && !cell_items_.empty()) {
+        const std::int32_t x0 = cell_x(o.x - search_x_), x1 = cell_x(o.x + search_x_);
+        const std::int32_t z0 = cell_z(o.z - search_z_), z1 = cell_z(o.z + search_z_);
+        const float dy = d.y;
+        const UprightTriangle* triangles = upright_.get();
+        for (std::int32_t iz = z0; iz <= z1; ++iz) {
+            // Buckets x0..x1 of a row are one run of upright_.
+            const std::size_t row = static_cast<std::size_t>(iz) * cells_x_;
+            for (std::int32_t ix = x0; ix <= x1; ++ix) ensure_upright_bucket(row + ix);
+            const UprightTriangle* u = triangles + cell_start_[row + x0];
+            const UprightTriangle* end = triangles + cell_start_[row + x1 + 1];
+            for (; u != end; ++u) {
+                if (o.x < u->x0 || o.x > u->x1 || o.z < u->z0 || o.z > u->z1) continue;
+                if (u->loose) {
+                    test_triangle(u->triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+                    continue;
+                }
+                float t;
+                if (upright_line_triangle(o, dy, {u->a[0], u->a[1], u->a[2]},
+                                          {u->e1[0], u->e1[1], u->e1[2]},
+                                          {u->e2[0], u->e2[1], u->e2[2]}, t) &&
+                    t > best.t) {
+                    best = {t, u->triangle};
+                }
+            }
+        }
+    }
+    if (best.triangle == kNoTriangle) return std::nullopt;
+    return best.t;
+}
+
+void CollisionMesh::remember_pose(std::uint64_t version) const {
+    pose_version_ = version;
+    pose_known_ = true;
+    const Object& self = object();
+    const Vec3 position = self.position();
+    const Quat rotation = self.rotation();
+    // A plain translation: inverse_transform_point adds only zeros to the
+    // offsets from the position and divides them by one, which leaves any
+    // offset that is finite and not zero (a zero's sign could change) as it is.
+    const float below = 0 - position.y;
+    const float above = 1 - position.y;
+    const auto plain = [](float f) { return f != 0 && std::isfinite(f); };
+    plain_pose_ = rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1 &&
+                  self.lossy_scale() == Vec3{1, 1, 1} && plain(below) && plain(above);
+    pose_x_ = position.x;
+    pose_z_ = position.z;
+    pose_below_ = below;
+    pose_up_ = above - below;
+    pose_upright_ = upright_query(pose_below_, pose_up_);
+}
+
+bool CollisionMesh::upright_query(float origin_y, float up) {
+    return std::fabs(up) >= kSaneLow && std::fabs(up) <= kSaneHigh &&
+           std::fabs(origin_y) <= kSaneCoordinate;
+}
+
 std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
+    if (!mesh_) return std::nullopt;
+    const Object& self = object();
+    const std::uint64_t version = self.transform_version();
+    if (!pose_known_ || version != pose_version_) remember_pose(version);
+    if (plain_pose_) {
+        const float x = world_x - pose_x_;
+        const float z = world_z - pose_z_;
+        if (x != 0 && z != 0 && std::isfinite(x) && std::isfinite(z)) {
+            // What the general path below works out, without its arithmetic.
+            const Vec3 o{x, pose_below_, z};
+            const Vec3 d{0, pose_up_, 0};
+            if (pose_upright_) return highest_on_upright_line(o, d);
+            const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+            if (!hit) return std::nullopt;
+            return hit->t;
+        }
+    }
+    // The vertical world line (x, s, z) in mesh space; s is the world height.
+    const Vec3 o = self.inverse_transform_point({world_x, 0, world_z});
+    const Vec3 d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    if (d.x == 0 && d.z == 0 && upright_query(o.y, d.y)) return highest_on_upright_line(o, d);
+    const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+    if (!hit) return std::nullopt;
+    return hit->t;
+}
+
+std::optional<float> CollisionMesh::height_at_by_line_search(float world_x, float world_z) const {
     if (!mesh_) return std::nullopt;
     const Object& self = object();
     // The vertical world line (x, s, z) in mesh space; s is the world height.

@@ -36,6 +36,13 @@ struct RaycastHit {
 // height query on an upright object looks at those of them that the widest
 // triangle can reach from, a slanted line at the band of buckets along its
 // shadow.
+//
+// Height queries on an upright object look at the same buckets through a
+// copy of their triangles made at the first height query: each with its x-z
+// box, grown a little for rounding, and its corner and edges ready for a
+// vertical line. The box passes over most of them at the cost of four
+// comparisons; the rest get the same crossing test, so the answer is the
+// same to the bit.
 class CollisionMesh : public Component {
     GB_COMPONENT(CollisionMesh)
 public:
@@ -59,6 +66,9 @@ public:
     // The world height of the highest surface point on the vertical line
     // through (world_x, world_z); nothing when the line misses the surface.
     std::optional<float> height_at(float world_x, float world_z) const;
+    // The same query through the general line search alone, without the
+    // column index or the shortcut for a plain transform; for checking them.
+    std::optional<float> height_at_by_line_search(float world_x, float world_z) const;
     // The nearest surface point along the ray within `max_distance` (world
     // units); nothing on a miss, a zero direction or a negative distance.
     std::optional<RaycastHit> raycast(
@@ -74,6 +84,10 @@ public:
         ensure_buckets();
         return cells_z_;
     }
+    // How many bucketed triangles height queries test through their boxes,
+    // and how many through the general crossing test (every bucket counted).
+    std::size_t boxed_triangles() const;
+    std::size_t loose_triangles() const;
 
 private:
     enum class Pick { Nearest, Farthest };
@@ -82,10 +96,40 @@ private:
         std::uint32_t triangle;
     };
 
+    // A bucketed triangle as a height query sees it: its x-z box, grown past
+    // where rounding could still let a vertical line through it, and its
+    // first corner and edges as line_triangle works them out. A loose one
+    // (a sliver or wall seen from above, huge or tiny) has an unbounded box
+    // and goes to the general test. Plain floats, so that a block of them
+    // is not written until a bucket is first asked about.
+    struct UprightTriangle {
+        float x0, x1, z0, z1;
+        float a[3], e1[3], e2[3];
+        std::uint32_t triangle;
+        bool loose;
+    };
+
     void ensure_buckets() const {
         if (!buckets_ready_) build_buckets();
     }
     void build_buckets() const;
+    void ensure_upright() const {
+        if (!upright_ready_) build_upright();
+    }
+    void build_upright() const;
+    // Fills upright_ for bucket `cell` the first time a query needs it.
+    void ensure_upright_bucket(std::size_t cell) const {
+        if (!upright_bucket_ready_[cell]) build_upright_bucket(cell);
+    }
+    void build_upright_bucket(std::size_t cell) const;
+    // The highest crossing of the upright mesh-space line through o (d has
+    // no x or z part), through upright_.
+    std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
+    // Whether an upright line with this origin height and direction suits
+    // highest_on_upright_line (far from overflow and underflow).
+    static bool upright_query(float origin_y, float up);
+    // Takes what height_at needs of the object's pose at this transform version.
+    void remember_pose(std::uint64_t version) const;
     std::int32_t cell_x(float x) const;
     std::int32_t cell_z(float z) const;
     // Intersects the mesh-space line o + d * t, t in [t_lo, t_hi], with the surface.
@@ -116,6 +160,22 @@ private:
         cell_start_;  // per bucket, into cell_items_; one extra at the end
     mutable std::vector<std::uint32_t> cell_items_;  // triangle numbers
     mutable std::vector<std::uint32_t> wide_;        // triangles too wide for the buckets
+
+    // Built lazily by ensure_upright(): one per entry of cell_items_, in the
+    // same order, each bucket's filled when first needed.
+    mutable bool upright_ready_ = false;
+    mutable std::unique_ptr<UprightTriangle[]> upright_;
+    mutable std::vector<std::uint8_t> upright_bucket_ready_;
+    mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
+
+    // The object's pose as height_at last saw it (see remember_pose).
+    mutable bool pose_known_ = false;
+    mutable bool plain_pose_ = false;    // a translation whose height offsets are plain
+    mutable bool pose_upright_ = false;  // upright_query of the line below
+    mutable std::uint64_t pose_version_ = 0;
+    mutable float pose_x_ = 0, pose_z_ = 0;
+    mutable float pose_below_ = 0;  // the mesh-space height of world height 0
+    mutable float pose_up_ = 0;     // the mesh-space rise of one world unit
 };
 
 }  // namespace gb

@@ -16,6 +16,7 @@ void Ground::remove(CollisionMesh& surface) {
 }
 
 std::optional<float> Ground::height_at(float x, float z) const {
+    if (surfaces_.size() == 1) return surfaces_.front()->height_at(x, z);
     std::optional<float> best;
     for (const CollisionMesh* surface : surfaces_) {
         if (auto h = surface->height_at(x, z); h && (!best || *h > *best)) best = h;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "platform/engine/errors.hpp"
@@ -239,6 +241,243 @@ TEST(CollisionMeshLayers, SlantedRaysAgreeWithACheckOfEveryTriangle) {
     EXPECT_LE(disagreements, 3);
     EXPECT_GT(compared, 2900);
     EXPECT_GT(hits, 300);
+}
+
+// Height queries test boxed copies of the triangles and, on a plain
+// translation, take a shortcut past the general transform; both must give
+// the general line search's answer to the bit, on grids, stacked sheets,
+// slivers, walls seen from above, wide triangles and poses of every kind.
+struct HeightMeshCase {
+    const char* name;
+    std::function<Mesh(std::mt19937&)> make;
+    bool loose;  // some triangles are left to the bucket search
+};
+
+Mesh hills_mesh(std::mt19937&) {
+    Mesh mesh = make_grid_mesh({80, 76}, 40);
+    for (Vec3& v : mesh.edit_vertices())
+        v.y = 3 * std::sin(v.x * 0.3f) * std::cos(v.z * 0.2f) + 0.1f * v.x;
+    return mesh;
+}
+
+Mesh stacked_mesh(std::mt19937&) {
+    Mesh mesh = make_grid_mesh({12, 12}, 12);
+    const std::size_t n = mesh.vertices().size();
+    std::vector<Vec3>& vertices = mesh.edit_vertices();
+    for (std::size_t i = 0; i < n; ++i) vertices[i].y = 0.2f * vertices[i].x;
+    for (std::size_t i = 0; i < n; ++i) vertices.push_back(vertices[i] + Vec3{0, 1.5f, 0});
+    std::vector<std::uint32_t> upper = mesh.sub_meshes()[0];
+    for (auto& index : upper) index += static_cast<std::uint32_t>(n);
+    std::vector<Mesh::IndexList> lists = mesh.sub_meshes();
+    lists.push_back(upper);
+    mesh.set_sub_meshes(lists);
+    return mesh;
+}
+
+// Random triangles of every shape: ordinary ones, slivers, walls whose
+// shadow is a line, tiny ones, and a few spanning most of the area.
+Mesh soup_mesh(std::mt19937& rng) {
+    std::uniform_real_distribution<float> across(-20, 20), up(-4, 4), small(-1.5f, 1.5f),
+        unit(0, 1);
+    std::vector<Vec3> vertices;
+    Mesh::IndexList first, second;
+    for (int i = 0; i < 600; ++i) {
+        const Vec3 a{across(rng), up(rng), across(rng)};
+        Vec3 b = a + Vec3{small(rng), small(rng), small(rng)};
+        Vec3 c = a + Vec3{small(rng), small(rng), small(rng)};
+        switch (i % 6) {
+            case 1:
+                c = a + (b - a) * unit(rng) + Vec3{0, small(rng), 0};
+                break;  // a wall
+            case 2:
+                c = a + (b - a) * unit(rng) + Vec3{1e-4f, 0, -1e-4f};
+                break;  // a sliver
+            case 3:
+                b = a + (b - a) * 1e-3f, c = a + (c - a) * 1e-3f;
+                break;  // tiny
+            case 4:
+                if (i % 60 == 4) b = a + Vec3{30, 1, 5}, c = a + Vec3{-4, -1, 28};  // wide
+                break;
+            default:
+                break;
+        }
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c});
+        Mesh::IndexList& list = i % 2 ? first : second;
+        list.insert(list.end(), {base, base + 1, base + 2});
+    }
+    Mesh mesh;
+    mesh.set_vertices(std::move(vertices));
+    mesh.set_sub_meshes({first, second});
+    return mesh;
+}
+
+// A field of upright boxes' sides and tops on a floor, as level pieces are.
+Mesh walls_mesh(std::mt19937& rng) {
+    Mesh mesh = make_grid_mesh({30, 30}, 6);
+    std::vector<Vec3> vertices = mesh.vertices();
+    Mesh::IndexList walls = mesh.sub_meshes()[0];
+    std::uniform_real_distribution<float> across(0, 28), size(0.5f, 3), height(0.5f, 4);
+    for (int i = 0; i < 40; ++i) {
+        const float x0 = across(rng), z0 = across(rng), x1 = x0 + size(rng), z1 = z0 + size(rng);
+        const float h = height(rng);
+        const Vec3 corners[] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1},
+                                {x0, h, z0}, {x1, h, z0}, {x1, h, z1}, {x0, h, z1}};
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        vertices.insert(vertices.end(), std::begin(corners), std::end(corners));
+        const std::uint32_t faces[][3] = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7},
+                                          {2, 7, 6}, {3, 0, 4}, {3, 4, 7}, {4, 5, 6}, {4, 6, 7}};
+        for (const auto& f : faces)
+            walls.insert(walls.end(), {base + f[0], base + f[1], base + f[2]});
+    }
+    mesh.set_vertices(std::move(vertices));
+    mesh.set_sub_meshes({walls});
+    return mesh;
+}
+
+Mesh single_triangle_mesh(std::mt19937&) {
+    Mesh mesh;
+    mesh.set_vertices({{0, 0, 0}, {4, 1, 0}, {0, 2, 3}});
+    mesh.set_sub_meshes({{0, 1, 2}});
+    return mesh;
+}
+
+class HeightIndex : public ::testing::TestWithParam<HeightMeshCase> {};
+void PrintTo(const HeightMeshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
+    std::mt19937 rng(11);
+    const auto shared = std::make_shared<const Mesh>(GetParam().make(rng));
+    const PoseCase poses[] = {
+        {"origin", {}, {}, {1, 1, 1}},
+        {"level", {-40, -0.05f, -44}, {}, {1, 1, 1}},
+        {"one_up", {3, 1, 0}, {}, {1, 1, 1}},  // 1 - y is zero: the shortcut steps aside
+        {"odd_offsets", {0.1f, 1e-3f, -7.3f}, {}, {1, 1, 1}},
+        {"turned", {3, 0, 3}, {0, 90, 0}, {1, 1, 1}},
+        {"turned_30", {-5, 2, 1}, {0, 30, 0}, {1, 1, 1}},
+        {"scaled", {0, -1, 0}, {}, {2, 3, 0.5f}},
+        {"flat_scale", {1, 0, 1}, {}, {1, 1e-8f, 1}},  // too flat for the index
+        {"tilted", {1, 1, 1}, {20, 30, 10}, {1.25f, 2, 0.75f}}};
+    // Mesh-space spots: every vertex, points along every edge, random
+    // points in and around the extent, and the extended lines of edges.
+    std::vector<Vec3> spots;
+    const auto& vs = shared->vertices();
+    std::uniform_real_distribution<float> unit(0, 1), beyond(-0.2f, 1.2f), nudge(-4e-5f, 4e-5f);
+    Vec3 lo = vs.front(), hi = vs.front();
+    for (const Vec3& v : vs) {
+        lo = {std::min(lo.x, v.x), 0, std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), 0, std::max(hi.z, v.z)};
+    }
+    for (const auto& list : shared->sub_meshes()) {
+        for (std::size_t k = 0; k + 2 < list.size(); k += 3) {
+            const Vec3 &a = vs[list[k]], &b = vs[list[k + 1]], &c = vs[list[k + 2]];
+            spots.insert(spots.end(), {a, a + (b - a) * unit(rng), b + (c - b) * unit(rng),
+                                       a + (c - a) * 3.0f, b + (b - a) * 2.5f});
+            // Just inside and just outside an edge, about where the edge slack ends.
+            const Vec3 along = c - a;
+            const Vec3 across{-along.z, 0, along.x};
+            spots.push_back(a + along * unit(rng) + across * nudge(rng));
+        }
+    }
+    for (int i = 0; i < 4000; ++i) {
+        spots.push_back(
+            {lo.x + (hi.x - lo.x) * beyond(rng), 0, lo.z + (hi.z - lo.z) * beyond(rng)});
+    }
+    spots.push_back(lo);
+    spots.push_back(hi);
+
+    for (const PoseCase& pose : poses) {
+        test::ContentFixture fixture{mesh_registry()};
+        Object& object = fixture.world().create_object("Ground");
+        object.set_local_position(pose.position);
+        object.set_local_rotation(Quat::from_euler(pose.euler));
+        object.set_local_scale(pose.scale);
+        CollisionMesh& collision = object.add_component<CollisionMesh>();
+        collision.set_mesh(shared);
+        // Boxes are in use, with and without triangles that cannot have one.
+        EXPECT_GT(collision.boxed_triangles(), 0u);
+        EXPECT_EQ(collision.loose_triangles() > 0, GetParam().loose);
+        std::vector<Vec3> world_spots;
+        for (const Vec3& s : spots) world_spots.push_back(object.transform_point(s));
+        world_spots.push_back({pose.position.x, 0, pose.position.z});  // zero offsets
+        world_spots.push_back({pose.position.x, 0, 2});
+        int found = 0;
+        for (const Vec3& p : world_spots) {
+            const auto fast = collision.height_at(p.x, p.z);
+            const auto plain = collision.height_at_by_line_search(p.x, p.z);
+            ASSERT_EQ(fast.has_value(), plain.has_value())
+                << pose.name << " at " << p.x << "," << p.z;
+            if (!fast) continue;
+            ++found;
+            std::uint32_t fast_bits, plain_bits;
+            std::memcpy(&fast_bits, &*fast, 4);
+            std::memcpy(&plain_bits, &*plain, 4);
+            ASSERT_EQ(fast_bits, plain_bits) << pose.name << " at " << p.x << "," << p.z << ": "
+                                             << *fast << " against " << *plain;
+        }
+        // Most spots lie over the surface (a scale that is too flat loses them all).
+        if (pose.scale.y > 1e-3f) {
+            EXPECT_GT(found, static_cast<int>(world_spots.size()) / 4) << pose.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeightIndex,
+                         ::testing::Values(HeightMeshCase{"hills", hills_mesh, false},
+                                           HeightMeshCase{"stacked", stacked_mesh, false},
+                                           HeightMeshCase{"soup", soup_mesh, true},
+                                           HeightMeshCase{"walls", walls_mesh, true},
+                                           HeightMeshCase{"single", single_triangle_mesh, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a height query keeps of the pose must follow the object (and its
+// parent) as they move, turn and scale between queries.
+TEST(CollisionMeshLayers, HeightsFollowTheObjectBetweenQueries) {
+    test::ContentFixture fixture{mesh_registry()};
+    Object& parent = fixture.world().create_object("Level");
+    Object& object = fixture.world().create_object("Ground");
+    object.set_parent(&parent);
+    CollisionMesh& collision = object.add_component<CollisionMesh>();
+    std::mt19937 rng(5);
+    collision.set_mesh(std::make_shared<const Mesh>(hills_mesh(rng)));
+    const struct {
+        Vec3 parent_position, position, euler, scale;
+    } poses[] = {{{}, {-40, -0.05f, -44}, {}, {1, 1, 1}},
+                 {{}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {0, 45, 0}, {1, 1, 1}},
+                 {{2, 0, 0}, {-40, 0.7f, -44}, {}, {1, 2, 1}},
+                 {{2, 3, 0}, {-40, 0.7f, -44}, {}, {1, 1, 1}},
+                 {{}, {-40, -0.05f, -44}, {}, {1, 1, 1}}};
+    std::uniform_real_distribution<float> across(0, 80);
+    std::vector<float> heights;
+    for (const auto& pose : poses) {
+        parent.set_local_position(pose.parent_position);
+        object.set_local_position(pose.position);
+        object.set_local_rotation(Quat::from_euler(pose.euler));
+        object.set_local_scale(pose.scale);
+        const Vec3 spot = object.transform_point({40, 0, 38});
+        const auto here = collision.height_at(spot.x, spot.z);
+        const auto expected = collision.height_at_by_line_search(spot.x, spot.z);
+        ASSERT_TRUE(here && expected);
+        EXPECT_EQ(*here, *expected);
+        heights.push_back(*here);
+        for (int i = 0; i < 200; ++i) {
+            const Vec3 p = object.transform_point({across(rng), 0, across(rng)});
+            const auto a = collision.height_at(p.x, p.z);
+            const auto b = collision.height_at_by_line_search(p.x, p.z);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (a) {
+                EXPECT_EQ(*a, *b);
+            }
+        }
+    }
+    // Raised by 0.75, the surface is 0.75 higher; back where it began, it
+    // gives the first answer again.
+    EXPECT_NEAR(heights[1] - heights[0], 0.75f, 1e-4f);
+    EXPECT_EQ(heights.back(), heights.front());
 }
 
 TEST(CollisionMeshLayers, ABrokenMeshEndsTheStepAndKeepsThePreviousOne) {
