@@ -31,6 +31,7 @@
 
 namespace gb {
 
+class Collider;
 class FollowCamera;
 
 class HeroCharacter : public Component, public Damageable {
@@ -132,6 +133,9 @@ private:
     EnemySearchMemo search_;
     Vec2 move_input_;
     float current_speed_ = 0;
+    // Working lists of arm_weapons, kept to save allocating them at every step.
+    std::vector<Object*> weapon_walk_;
+    std::vector<Collider*> weapon_volumes_;
 };
 
 }  // namespace gb
