@@ -1,6 +1,7 @@
 #include "platform/character/hero_character.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/character/enemy_character.hpp"
@@ -86,7 +87,13 @@ void HeroCharacter::fixed_update() {
     stamina = std::min(maxStamina, stamina + staminaRegen * dt);
 
     // The axes are read relative to the view: "Vertical" is ahead, "Horizontal" to the right.
-    const Quat view = Quat::from_euler({0, view_yaw, 0});
+    // The camera turns now and then; its rotation is worked out again only then.
+    if (!view_known_ || std::bit_cast<std::uint32_t>(view_yaw) != view_yaw_bits_) {
+        view_known_ = true;
+        view_yaw_bits_ = std::bit_cast<std::uint32_t>(view_yaw);
+        view_rotation_ = Quat::from_euler({0, view_yaw, 0});
+    }
+    const Quat view = view_rotation_;
     const float horizontal = input.axis("Horizontal");
     const float vertical = input.axis("Vertical");
     Vec3 wish = view * Vec3{horizontal, 0, vertical};
