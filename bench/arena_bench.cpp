@@ -67,6 +67,18 @@ BENCHMARK(BM_FixedFramesWithEveryArenaFighting)
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
+// The same set-up with 100 frames: the difference of the two counts over
+// 200 frames is the cost of a frame, set-up left out.
+void BM_FixedFramesWithEveryArenaFightingShort(benchmark::State& state) {
+    BM_FrameWithEveryArenaFighting(state);
+}
+BENCHMARK(BM_FixedFramesWithEveryArenaFightingShort)
+    ->ArgName("enemies")
+    ->Arg(50)
+    ->Arg(1000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
+
 // One frame of the hero fighting 20 enemies: it walks and strikes through the
 // virtual input while they close in and strike back.
 void BM_FrameWithTheHeroFightingTwentyEnemies(benchmark::State& state) {

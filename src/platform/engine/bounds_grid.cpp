@@ -1,6 +1,7 @@
 #include "platform/engine/bounds_grid.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -27,9 +28,12 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
     if (!usable(box)) return false;
     const float pad_x = 1e-4f * (std::abs(box.center.x) + std::abs(box.half.x) + 1);
     const float pad_z = 1e-4f * (std::abs(box.center.z) + std::abs(box.half.z) + 1);
+    // Any index that never decreases along the axis will do, as entries and
+    // queries are placed by the same one: overlapping extents share a cell.
     const auto index = [this](float at, float min, int cells) {
-        const float f = std::floor((at - min) / cell_);
-        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(cells - 1)));
+        const float f = (at - min) * per_cell_;
+        if (!(f > 0)) return 0;
+        return f < static_cast<float>(cells - 1) ? static_cast<int>(f) : cells - 1;
     };
     span.x0 = index(box.center.x - box.half.x - pad_x, min_x_, width_);
     span.x1 = index(box.center.x + box.half.x + pad_x, min_x_, width_);
@@ -43,7 +47,7 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
     everywhere_.clear();
     items_.clear();
     spans_.assign(count_, Span{-1, 0, 0, 0});
-    if (seen_.size() < count_) seen_.resize(count_, 0);
+    marks_.assign((count_ + 63) / 64, 0);
     float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
     float hi_x = -lo_x, hi_z = -lo_x;
     double size_sum = 0;
@@ -62,8 +66,9 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
         for (std::uint32_t i = 0; i < count_; ++i) everywhere_.push_back(i);
         return;
     }
-    // Cells about the size of an entry, at most a few per entry.
-    double cell = std::max(0.25, size_sum / static_cast<double>(finite));
+    // Cells twice the size of an average entry: an entry or a query of that
+    // size covers one to four cells, so few entries are met more than once.
+    double cell = std::max(0.25, 2 * size_sum / static_cast<double>(finite));
     const double most = 4.0 * static_cast<double>(finite) + 64;
     double w = 1, d = 1;
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -73,6 +78,7 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
         cell *= std::max(1.25, std::sqrt(w * d / most));
     }
     cell_ = static_cast<float>(cell);
+    per_cell_ = 1 / cell_;
     min_x_ = lo_x;
     min_z_ = lo_z;
     width_ = static_cast<int>(std::min(w, kMaxSide));
@@ -109,23 +115,37 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
         for (std::uint32_t i = 0; i < count_; ++i) out.push_back(i);
         return;
     }
-    if (++query_ == 0) {  // the stamps wrapped round: forget them
-        std::fill(seen_.begin(), seen_.end(), 0);
-        query_ = 1;
+    // One cell and nothing listed everywhere: the cell's list, already in order.
+    if (s.x0 == s.x1 && s.z0 == s.z1 && everywhere_.empty()) {
+        const std::size_t c = static_cast<std::size_t>(s.z0 * width_ + s.x0);
+        out.assign(items_.begin() + starts_[c], items_.begin() + starts_[c + 1]);
+        return;
     }
+    // Otherwise mark the entries met, and read the marks back in order:
+    // each entry once, increasing, with no sorting.
+    // A cell lists its entries increasing: its first and last bound the words.
+    std::size_t lo = marks_.size(), hi = 0;
+    const auto mark = [&](const std::uint32_t* first, const std::uint32_t* end) {
+        if (first == end) return;
+        lo = std::min<std::size_t>(lo, *first >> 6);
+        hi = std::max<std::size_t>(hi, end[-1] >> 6);
+        for (; first != end; ++first) marks_[*first >> 6] |= std::uint64_t{1} << (*first & 63);
+    };
     for (int z = s.z0; z <= s.z1; ++z) {
         for (int x = s.x0; x <= s.x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * width_ + x);
-            for (std::uint32_t k = starts_[c]; k < starts_[c + 1]; ++k) {
-                const std::uint32_t i = items_[k];
-                if (seen_[i] == query_) continue;
-                seen_[i] = query_;
-                out.push_back(i);
-            }
+            mark(items_.data() + starts_[c], items_.data() + starts_[c + 1]);
         }
     }
-    out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-    std::sort(out.begin(), out.end());
+    mark(everywhere_.data(), everywhere_.data() + everywhere_.size());
+    for (std::size_t word = lo; word <= hi && word < marks_.size(); ++word) {
+        std::uint64_t bits = marks_[word];
+        marks_[word] = 0;
+        while (bits) {
+            out.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
+            bits &= bits - 1;
+        }
+    }
 }
 
 }  // namespace gb

@@ -29,15 +29,14 @@ private:
     bool span_of(const OrientedBox& box, Span& span) const;
 
     std::size_t count_ = 0;
-    float min_x_ = 0, min_z_ = 0, cell_ = 1;
+    float min_x_ = 0, min_z_ = 0, cell_ = 1, per_cell_ = 1;
     int width_ = 0, depth_ = 0;
     std::vector<std::uint32_t> starts_;  // per cell, into items_ (one more than cells)
     std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> everywhere_;
     std::vector<Span> spans_;  // per entry; x0 < 0: listed everywhere
-    std::vector<std::uint32_t> seen_;  // per entry: the query that listed it last
-    std::vector<std::uint32_t> fill_;  // per cell, while building
-    std::uint32_t query_ = 0;
+    std::vector<std::uint64_t> marks_;  // a bit per entry, all clear between queries
+    std::vector<std::uint32_t> fill_;   // per cell, while building
 };
 
 }  // namespace gb

@@ -44,16 +44,20 @@ bool OrientedBox::contains(const Vec3& p) const {
 namespace {
 
 // Whether the other box's centre lies well inside a box with these axes
-// and half sizes, given the centres' offset along each axis (`along`) and
-// each axis's squared length (`self`). Then no axis can separate the two:
+// and half sizes, given the centres' offset along each axis (`along`): well
+// inside a box that is regular_box(). Then no axis can separate the two:
 // along any axis the offset is below 0.94 of this box's own reach, a margin
-// far beyond rounding for boxes this regular (axes unit and square to
-// within 1e-5, sides within a factor of 200). Not finite values fail here.
-bool centre_deep_inside(const std::array<Vec3, 3>& axes, const float half[3],
-                        const float along[3], const float self[3]) {
+// far beyond rounding for boxes this regular. Not finite values fail here.
+bool centre_well_inside(const float half[3], const float along[3]) {
     for (int i = 0; i < 3; ++i) {
         if (!(std::abs(along[i]) <= 0.9f * half[i])) return false;
     }
+    return true;
+}
+
+// Axes unit and square to within 1e-5 and sides within a factor of 200,
+// given each axis's squared length (`self`).
+bool regular_box(const std::array<Vec3, 3>& axes, const float half[3], const float self[3]) {
     const float lo = std::min({half[0], half[1], half[2]});
     const float hi = std::max({half[0], half[1], half[2]});
     if (!(lo > 0) || !(hi <= 200 * lo)) return false;
@@ -62,6 +66,11 @@ bool centre_deep_inside(const std::array<Vec3, 3>& axes, const float half[3],
     }
     return std::abs(dot(axes[0], axes[1])) <= 1e-5f && std::abs(dot(axes[0], axes[2])) <= 1e-5f &&
            std::abs(dot(axes[1], axes[2])) <= 1e-5f;
+}
+
+bool centre_deep_inside(const std::array<Vec3, 3>& axes, const float half[3],
+                        const float along[3], const float self[3]) {
+    return centre_well_inside(half, along) && regular_box(axes, half, self);
 }
 
 }  // namespace
@@ -103,6 +112,162 @@ bool overlaps(const OrientedBox& a, const OrientedBox& b) {
     return true;
 }
 
+namespace {
+
+// dot(u, v) where u.y or v.y is zero: the same sum without its zero term.
+inline float dot_level(const Vec3& u, const Vec3& v) {
+    return u.x * v.x + u.z * v.z;
+}
+
+}  // namespace
+
+bool upright(const OrientedBox& box) {
+    const Vec3& x = box.axes[0];
+    const Vec3& y = box.axes[1];
+    const Vec3& z = box.axes[2];
+    if (!(x.y == 0 && z.y == 0 && y.x == 0 && y.y == 1 && y.z == 0)) return false;
+    const float values[] = {box.center.x, box.center.y, box.center.z, x.x, x.z, z.x, z.z,
+                            box.half.x,   box.half.y,   box.half.z};
+    for (const float v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+UprightFacts upright_facts(const OrientedBox& box) {
+    UprightFacts f;
+    f.upright = upright(box);
+    if (!f.upright) return f;
+    const Vec3& a0 = box.axes[0];
+    const Vec3& a2 = box.axes[2];
+    const float h[3] = {box.half.x, box.half.y, box.half.z};
+    f.self0 = dot_level(a0, a0);
+    f.self2 = dot_level(a2, a2);
+    // What overlaps() sums for the box itself along its level axes: the
+    // terms of the up axis are zeros.
+    f.reach0 = h[0] * std::abs(f.self0) + h[2] * std::abs(dot_level(a2, a0));
+    f.reach2 = h[0] * std::abs(dot_level(a0, a2)) + h[2] * std::abs(f.self2);
+    const float self[3] = {f.self0, 1, f.self2};
+    f.regular = regular_box(box.axes, h, self);
+    return f;
+}
+
+namespace {
+
+// What overlaps_upright() has worked out when it leaves a's face axes.
+struct UprightPair {
+    Vec3 t;
+    float m00, m02, m20, m22;
+};
+
+// The rest of overlaps_upright(): b's face axes and the edge axes, which
+// few pairs reach (most end on a's face axes or deep inside a), kept out
+// of line so the common part stays small.
+[[gnu::noinline]] bool upright_rest(const OrientedBox& a, const OrientedBox& b,
+                                    const UprightFacts& fb, const UprightPair& p) {
+    const Vec3& t = p.t;
+    const Vec3& a0 = a.axes[0];
+    const Vec3& a2 = a.axes[2];
+    const Vec3& b0 = b.axes[0];
+    const Vec3& b2 = b.axes[2];
+    const float ha0 = a.half.x, ha1 = a.half.y, ha2 = a.half.z;
+    const float hb0 = b.half.x, hb1 = b.half.y, hb2 = b.half.z;
+    // The face axes of b.
+    float along_b[3] = {0, t.y, 0};
+    if (!(fb.self0 < 1e-10f)) {
+        along_b[0] = dot_level(t, b0);
+        if (std::abs(along_b[0]) > (ha0 * std::abs(p.m00) + ha2 * std::abs(p.m20)) + fb.reach0)
+            return false;
+    }
+    if (!(fb.self2 < 1e-10f)) {
+        along_b[2] = dot_level(t, b2);
+        if (std::abs(along_b[2]) > (ha0 * std::abs(p.m02) + ha2 * std::abs(p.m22)) + fb.reach2)
+            return false;
+    }
+    const float hb[3] = {hb0, hb1, hb2};
+    if (fb.regular && centre_well_inside(hb, along_b)) return true;
+    // Edge axes. Two level axes cross to an upright one, (0, c, 0).
+    const float crossings[4] = {a0.z * b0.x - a0.x * b0.z, a0.z * b2.x - a0.x * b2.z,
+                                a2.z * b0.x - a2.x * b0.z, a2.z * b2.x - a2.x * b2.z};
+    for (const float c : crossings) {
+        if (c * c < 1e-10f) continue;
+        if (std::abs(t.y * c) > ha1 * std::abs(c) + hb1 * std::abs(c)) return false;
+    }
+    // A level axis crossed with up, or up with a level axis, lies level.
+    const Vec3 level[4] = {{-a0.z, 0, a0.x}, {-a2.z, 0, a2.x}, {b0.z, 0, -b0.x}, {b2.z, 0, -b2.x}};
+    for (const Vec3& axis : level) {
+        if (dot_level(axis, axis) < 1e-10f) continue;
+        const float ra = ha0 * std::abs(dot_level(a0, axis)) + ha2 * std::abs(dot_level(a2, axis));
+        const float rb = hb0 * std::abs(dot_level(b0, axis)) + hb2 * std::abs(dot_level(b2, axis));
+        if (std::abs(dot_level(t, axis)) > ra + rb) return false;
+    }
+    return true;  // up crossed with up gives no axis
+}
+
+}  // namespace
+
+// The separating axis test of overlaps() with every term that is zero for
+// upright boxes left out. With all values finite, a left-out term is a zero
+// (of either sign) that adds nothing, and the sign of a zero never reaches a
+// comparison (they all go through abs), so each axis is tried with the very
+// same numbers and the shortcuts are taken on the same conditions. The up
+// axis is both boxes' second axis; the edge axes come in another order,
+// which does not change the answer.
+bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const OrientedBox& b,
+                      const UprightFacts& fb) {
+    UprightPair p;
+    p.t = b.center - a.center;
+    const Vec3& t = p.t;
+    if (!(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))) return overlaps(a, b);
+    const Vec3& a0 = a.axes[0];
+    const Vec3& a2 = a.axes[2];
+    const Vec3& b0 = b.axes[0];
+    const Vec3& b2 = b.axes[2];
+    const float hb0 = b.half.x, hb2 = b.half.z;
+    // dot(a_i, b_j) of the level axes (the same products in either order).
+    p.m00 = dot_level(a0, b0);
+    p.m02 = dot_level(a0, b2);
+    p.m20 = dot_level(a2, b0);
+    p.m22 = dot_level(a2, b2);
+    // The face axes of a, then whether b's centre lies deep inside a.
+    float along_a[3] = {0, t.y, 0};
+    if (!(fa.self0 < 1e-10f)) {
+        along_a[0] = dot_level(t, a0);
+        if (std::abs(along_a[0]) > fa.reach0 + (hb0 * std::abs(p.m00) + hb2 * std::abs(p.m02)))
+            return false;
+    }
+    if (std::abs(t.y) > a.half.y + b.half.y) return false;  // up, for a and b alike
+    if (!(fa.self2 < 1e-10f)) {
+        along_a[2] = dot_level(t, a2);
+        if (std::abs(along_a[2]) > fa.reach2 + (hb0 * std::abs(p.m20) + hb2 * std::abs(p.m22)))
+            return false;
+    }
+    const float ha[3] = {a.half.x, a.half.y, a.half.z};
+    if (fa.regular && centre_well_inside(ha, along_a)) return true;
+    return upright_rest(a, b, fb, p);
+}
+
+bool overlaps_upright(const OrientedBox& a, const OrientedBox& b) {
+    return overlaps_upright(a, upright_facts(a), b, upright_facts(b));
+}
+
+// closest_point() and the distance test for an upright box, leaving out the
+// terms that are zero as overlaps_upright() does.
+bool overlaps_upright(const OrientedBox& box, const Sphere& sphere) {
+    const Vec3& p = sphere.center;
+    const Vec3 d = p - box.center;
+    if (!(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z))) return overlaps(box, sphere);
+    const Vec3& a0 = box.axes[0];
+    const Vec3& a2 = box.axes[2];
+    const float s0 = std::clamp(dot_level(d, a0), -box.half.x, box.half.x);
+    const float s1 = std::clamp(d.y, -box.half.y, box.half.y);
+    const float s2 = std::clamp(dot_level(d, a2), -box.half.z, box.half.z);
+    const Vec3 closest{(box.center.x + a0.x * s0) + a2.x * s2, box.center.y + s1,
+                       (box.center.z + a0.z * s0) + a2.z * s2};
+    const Vec3 off = closest - p;
+    return dot(off, off) <= sphere.radius * sphere.radius;
+}
+
 bool overlaps(const OrientedBox& box, const Sphere& sphere) {
     const Vec3 d = box.closest_point(sphere.center) - sphere.center;
     return dot(d, d) <= sphere.radius * sphere.radius;
@@ -132,15 +297,21 @@ void Collider::collider_fields(FieldVisitor& v) {
     field(v, "center", center);
 }
 
+bool Collider::overlaps(const ShapeView& a, const ShapeView& b) {
+    if (a.box && b.box) {
+        if (a.facts->upright && b.facts->upright)
+            return overlaps_upright(*a.box, *a.facts, *b.box, *b.facts);
+        return gb::overlaps(*a.box, *b.box);
+    }
+    if (a.box && b.sphere)
+        return a.facts->upright ? overlaps_upright(*a.box, *b.sphere) : gb::overlaps(*a.box, *b.sphere);
+    if (a.sphere && b.box)
+        return b.facts->upright ? overlaps_upright(*b.box, *a.sphere) : gb::overlaps(*b.box, *a.sphere);
+    return gb::overlaps(*a.sphere, *b.sphere);
+}
+
 bool Collider::overlaps(const Collider& other) const {
-    const auto* box_a = as_box();
-    const auto* box_b = other.as_box();
-    const auto* sphere_a = as_sphere();
-    const auto* sphere_b = other.as_sphere();
-    if (box_a && box_b) return gb::overlaps(box_a->box(), box_b->box());
-    if (box_a && sphere_b) return gb::overlaps(box_a->box(), sphere_b->sphere());
-    if (sphere_a && box_b) return gb::overlaps(box_b->box(), sphere_a->sphere());
-    if (sphere_a && sphere_b) return gb::overlaps(sphere_a->sphere(), sphere_b->sphere());
+    if (shape_ != Shape::Other && other.shape_ != Shape::Other) return overlaps(view(), other.view());
     return gb::overlaps(bounds(), other.bounds());
 }
 
@@ -174,6 +345,7 @@ const OrientedBox& BoxVolume::refresh_box() const {
     box_.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2,
                  std::abs(size.z * s.z) / 2};
     if (generation_ == 0 || !same_bits(before, box_)) generation_ = next_generation();
+    facts_ = upright_facts(box_);
     // The axis-aligned box around it.
     bounds_ = OrientedBox{};
     bounds_.center = box_.center;

@@ -28,11 +28,38 @@ struct Sphere {
 };
 
 bool overlaps(const OrientedBox& a, const OrientedBox& b);
+// Whether a box stands upright: turned about the vertical axis only (its
+// second axis exactly up, the others exactly level), all values finite.
+bool upright(const OrientedBox& box);
+// What the tests of an upright box share, worked out once per shape.
+struct UprightFacts {
+    bool upright = false;  // upright(box); nothing else is set if not
+    bool regular = false;  // axes unit and square, sides alike enough for a shortcut
+    float self0 = 0, self2 = 0;    // squared lengths of the level axes 0 and 2
+    float reach0 = 0, reach2 = 0;  // the box's own reach along them
+};
+UprightFacts upright_facts(const OrientedBox& box);
+// overlaps(a, b) for two upright boxes, and overlaps(box, sphere) for an
+// upright box: the same answers, found with fewer operations.
+bool overlaps_upright(const OrientedBox& a, const OrientedBox& b);
+bool overlaps_upright(const OrientedBox& a, const UprightFacts& fa, const OrientedBox& b,
+                      const UprightFacts& fb);
+bool overlaps_upright(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const OrientedBox& box, const Sphere& sphere);
 bool overlaps(const Sphere& a, const Sphere& b);
 
 class BoxVolume;
 class SphereVolume;
+
+// A box or sphere volume's world shape as kept, read once for many tests in
+// a row: valid while the volume's object and settings stay as they are.
+struct ShapeView {
+    const OrientedBox* bounds = nullptr;  // nullptr: neither box nor sphere
+    std::uint64_t generation = 0;         // Collider::shape_generation()
+    const OrientedBox* box = nullptr;     // one of box and sphere is set
+    const UprightFacts* facts = nullptr;  // with box
+    const Sphere* sphere = nullptr;
+};
 
 class Collider : public Component {
 public:
@@ -62,6 +89,12 @@ public:
     // bounds() without the copy: the kept world box of a box or sphere, or
     // nullptr for other volumes (ask bounds() then).
     const OrientedBox* kept_bounds() const;
+    // The kept shape, bounds and generation at once (all unset for volumes
+    // that are neither box nor sphere).
+    ShapeView view() const;
+    // overlaps() of the two volumes the views were taken from (both box or
+    // sphere), while neither has changed since.
+    static bool overlaps(const ShapeView& a, const ShapeView& b);
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
@@ -109,6 +142,7 @@ private:
     mutable Kept kept_;
     mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
+    mutable UprightFacts facts_;  // of box_
 };
 
 class SphereVolume : public Collider {
@@ -152,6 +186,21 @@ inline std::uint64_t Collider::shape_generation() const {
         return ball->generation_;
     }
     return 0;
+}
+
+inline ShapeView Collider::view() const {
+    ShapeView v;
+    if (const auto* box = as_box()) {
+        v.box = &box->kept_box();
+        v.facts = &box->facts_;
+        v.bounds = &box->bounds_;
+        v.generation = box->generation_;
+    } else if (const auto* ball = as_sphere()) {
+        v.sphere = &ball->kept_sphere();
+        v.bounds = &ball->bounds_;
+        v.generation = ball->generation_;
+    }
+    return v;
 }
 
 inline const OrientedBox* Collider::kept_bounds() const {

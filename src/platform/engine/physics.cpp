@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -29,19 +28,24 @@ Physics::Physics(World& world) : world_(world) {
 void Physics::add(Collider& collider) {
     if (std::find(colliders_.begin(), colliders_.end(), &collider) == colliders_.end()) {
         colliders_.push_back(&collider);
+        numbers_.push_back(next_number_++);
         ++version_;
     }
 }
 
 void Physics::remove(Collider& collider) {
-    std::erase(colliders_, &collider);
+    const auto at = std::find(colliders_.begin(), colliders_.end(), &collider);
+    if (at != colliders_.end()) {
+        numbers_.erase(numbers_.begin() + (at - colliders_.begin()));
+        colliders_.erase(at);
+    }
     ++version_;
     const std::size_t before = contacts_.size();
     std::erase_if(contacts_,
                   [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; });
     if (contacts_.size() != before) {
-        contact_slots_valid_ = false;
         contact_cursor_ = 0;
+        ++removals_;
     }
 }
 
@@ -62,90 +66,33 @@ void Physics::refresh_on_body() {
     on_body_valid_ = true;
 }
 
-namespace {
-
-// Multiplicative hashing of two addresses into a table whose size is a power of two.
-std::size_t pair_slot(const Collider* trigger, const Collider* other, std::size_t size) {
-    const auto a = reinterpret_cast<std::uintptr_t>(trigger);
-    const auto b = reinterpret_cast<std::uintptr_t>(other);
-    const std::uint64_t h = (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
-                            (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<std::size_t>(h >> 20) & (size - 1);
+bool Physics::in_contact(const Contact& contact) const {
+    const auto at = std::lower_bound(
+        contacts_.begin(), contacts_.end(), contact.key,
+        [](const Contact& held, const PairKey& key) { return held.key < key; });
+    return at != contacts_.end() && at->key == contact.key && at->trigger == contact.trigger &&
+           at->other == contact.other;
 }
 
-// An open-addressed table of the positions (plus one; 0 is an empty slot)
-// of the pairs in `items`, each with members trigger and other.
-template <class Item>
-void index_pairs(const std::vector<Item>& items, std::vector<std::uint32_t>& slots) {
-    std::size_t size = 16;
-    while (size < items.size() * 2) size *= 2;
-    slots.assign(size, 0);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        std::size_t slot = pair_slot(items[i].trigger, items[i].other, size);
-        while (slots[slot]) slot = (slot + 1) & (size - 1);
-        slots[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-}
-
-template <class Item>
-std::optional<std::size_t> find_pair(const std::vector<Item>& items,
-                                     const std::vector<std::uint32_t>& slots,
-                                     const Collider* trigger, const Collider* other) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t slot = pair_slot(trigger, other, slots.size());; slot = (slot + 1) & mask) {
-        if (!slots[slot]) return std::nullopt;
-        const Item& held = items[slots[slot] - 1];
-        if (held.trigger == trigger && held.other == other) return slots[slot] - 1;
-    }
-}
-
-}  // namespace
-
-std::optional<std::size_t> Physics::contact_index(const Contact& contact) {
-    if (!contact_slots_valid_) {
-        index_pairs(contacts_, contact_slots_);
-        contact_slots_valid_ = true;
-    }
-    return find_pair(contacts_, contact_slots_, contact.trigger, contact.other);
-}
-
-bool Physics::in_contact(const Contact& contact) {
-    return contact_index(contact).has_value();
-}
-
-bool Physics::was_in_contact(const Contact& contact) {
-    if (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_] == contact) {
+bool Physics::was_in_contact(const PairKey& key) {
+    while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < key)
         ++contact_cursor_;
-        return true;
-    }
-    const auto at = contact_index(contact);
-    if (at) contact_cursor_ = *at + 1;
-    return at.has_value();
+    return contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key;
 }
 
-std::optional<std::size_t> Physics::test_index(const Collider* trigger, const Collider* other) {
-    if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].trigger == trigger &&
-        tests_last_[test_cursor_].other == other) {
-        return test_cursor_++;
+bool Physics::overlap_of(Collider& trigger, const ShapeView& a, Collider& other,
+                         const ShapeView& b, const PairKey& key) {
+    if (a.generation == 0 || b.generation == 0) return trigger.overlaps(other);
+    while (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key < key) ++test_cursor_;
+    bool overlap;
+    if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key &&
+        tests_last_[test_cursor_].trigger_shape == a.generation &&
+        tests_last_[test_cursor_].other_shape == b.generation) {
+        overlap = tests_last_[test_cursor_].overlap;
+    } else {
+        overlap = Collider::overlaps(a, b);
     }
-    if (!test_slots_valid_) {
-        index_pairs(tests_last_, test_slots_);
-        test_slots_valid_ = true;
-    }
-    const auto at = find_pair(tests_last_, test_slots_, trigger, other);
-    if (at) test_cursor_ = *at + 1;
-    return at;
-}
-
-bool Physics::overlap_of(Collider& trigger, std::uint64_t a, Collider& other, std::uint64_t b) {
-    if (a == 0 || b == 0) return trigger.overlaps(other);
-    std::optional<bool> known;
-    if (const auto at = test_index(&trigger, &other)) {
-        const Tested& last = tests_last_[*at];
-        if (last.trigger_shape == a && last.other_shape == b) known = last.overlap;
-    }
-    const bool overlap = known ? *known : trigger.overlaps(other);
-    tests_now_.push_back({&trigger, &other, a, b, overlap});
+    tests_now_.push_back({key, a.generation, b.generation, overlap});
     return overlap;
 }
 
@@ -153,17 +100,23 @@ void Physics::step() {
     refresh_on_body();
     // Movers: every volume that belongs to a body, triggers included.
     movers_.clear();
+    mover_numbers_.clear();
     triggers_.clear();
+    trigger_numbers_.clear();
     trigger_bounds_.clear();
-    trigger_shapes_.clear();
+    trigger_views_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
-        if (on_body_[i]) movers_.push_back(c);
+        if (on_body_[i]) {
+            movers_.push_back(c);
+            mover_numbers_.push_back(numbers_[i]);
+        }
         if (c->trigger) {
             triggers_.push_back(c);
-            const OrientedBox* kept = c->kept_bounds();
-            trigger_bounds_.push_back(kept ? *kept : c->bounds());
-            trigger_shapes_.push_back(c->shape_generation());
+            trigger_numbers_.push_back(numbers_[i]);
+            const ShapeView view = c->view();
+            trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            trigger_views_.push_back(view);
         }
     }
 
@@ -180,34 +133,33 @@ void Physics::step() {
         candidates_.resize(triggers_.size());
         for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
     }
-    for (Collider* mover : movers_) {
-        const OrientedBox* kept = mover->kept_bounds();
-        const OrientedBox mover_bounds = kept ? *kept : mover->bounds();
-        const std::uint64_t mover_shape = mover->shape_generation();
+    for (std::size_t m = 0; m < movers_.size(); ++m) {
+        Collider* mover = movers_[m];
+        const ShapeView mover_view = mover->view();
+        const OrientedBox mover_bounds = mover_view.bounds ? *mover_view.bounds : mover->bounds();
         if (use_grid) grid_.candidates(mover_bounds, candidates_);
         for (const std::uint32_t i : candidates_) {
+            if (!bounds_overlap(mover_bounds, trigger_bounds_[i])) continue;
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i]) ||
-                !overlap_of(*trigger, trigger_shapes_[i], *mover, mover_shape))
-                continue;
-            const Contact contact{trigger, mover};
-            now_.push_back(contact);
-            if (!was_in_contact(contact)) entered_.push_back(contact);
+            const PairKey key{mover_numbers_[m], trigger_numbers_[i]};
+            if (!overlap_of(*trigger, trigger_views_[i], *mover, mover_view, key)) continue;
+            now_.push_back({trigger, mover, key});
+            if (!was_in_contact(key)) entered_.push_back({trigger, mover, key});
         }
     }
     std::swap(tests_last_, tests_now_);
     tests_now_.clear();
-    test_slots_valid_ = false;
     test_cursor_ = 0;
     std::swap(contacts_, now_);
-    contact_slots_valid_ = false;
     contact_cursor_ = 0;
     // Hooks may switch volumes off or remove objects: each report checks that
     // both volumes still take part. They cannot start another step, so the
-    // list is not touched under this loop.
+    // list is not touched under this loop. Only remove() takes contacts
+    // away, so until it does, every entry is still among them.
+    const std::uint64_t removals = removals_;
     for (const Contact& contact : entered_) {
-        if (!in_contact(contact)) continue;
+        if (removals_ != removals && !in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
 }

@@ -6,7 +6,7 @@
 // object: switching a volume off forgets its contacts, so switching it on
 // again while something stands inside reports a new entry.
 
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/bounds_grid.hpp"
@@ -48,58 +48,66 @@ public:
     const std::vector<Obstacle>& obstacles();
 
 private:
+    // Volumes are numbered as they are added, so colliders_ (appended to,
+    // erased from in place) is always in increasing number order, and so
+    // are the movers and triggers taken from it. A pair's key (mover number,
+    // trigger number) thus increases through a step, and the same pair has
+    // the same key at every step: the last step's pairs are found by walking
+    // forward through them, with no table.
+    struct PairKey {
+        std::uint64_t mover = 0, trigger = 0;
+        bool operator<(const PairKey& o) const {
+            return mover < o.mover || (mover == o.mover && trigger < o.trigger);
+        }
+        bool operator==(const PairKey&) const = default;
+    };
     struct Contact {
         Collider* trigger;
         Collider* other;
-        bool operator==(const Contact&) const = default;
+        PairKey key;
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
     void refresh_on_body();
-    // Whether the pair is among contacts_ (the table is built when first needed).
-    bool in_contact(const Contact& contact);
-    // The same, while contacts_ still holds the last step's: pairs come in
-    // the order they came then, so the next one in line is looked at first.
-    bool was_in_contact(const Contact& contact);
-    std::optional<std::size_t> contact_index(const Contact& contact);
+    // Whether the pair is among contacts_ (a binary search by key).
+    bool in_contact(const Contact& contact) const;
+    // The same, while contacts_ still holds the last step's: asked in
+    // increasing key order, so a cursor walks forward.
+    bool was_in_contact(const PairKey& key);
     void report_enter(Collider& trigger, Collider& other);
     // trigger.overlaps(other), answered from the last step's test of the
     // pair while neither shape generation has changed since.
-    bool overlap_of(Collider& trigger, std::uint64_t trigger_shape, Collider& other,
-                    std::uint64_t other_shape);
-    std::optional<std::size_t> test_index(const Collider* trigger, const Collider* other);
+    bool overlap_of(Collider& trigger, const ShapeView& trigger_shape, Collider& other,
+                    const ShapeView& other_shape, const PairKey& key);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
+    std::vector<std::uint64_t> numbers_;  // numbers_[i]: the number of colliders_[i]
+    std::uint64_t next_number_ = 1;
     // Whether colliders_[i] belongs to a body, as of the versions below.
     std::vector<char> on_body_;
     std::uint64_t on_body_hierarchy_ = 0;
     std::size_t on_body_version_ = 0;
     bool on_body_valid_ = false;
-    // The contacts of the last step, and an open-addressed table of their
-    // positions plus one (0: an empty slot), built when a lookup needs it.
+    // The contacts of the last step, in increasing key order.
     std::vector<Contact> contacts_;
-    std::vector<std::uint32_t> contact_slots_;
-    bool contact_slots_valid_ = false;
     std::size_t contact_cursor_ = 0;
+    std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
+    std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;
     std::vector<OrientedBox> trigger_bounds_;
-    std::vector<std::uint64_t> trigger_shapes_;  // their shape generations
+    std::vector<ShapeView> trigger_views_;  // their shapes, read once a step
     std::vector<Contact> now_, entered_;
     BoundsGrid grid_;
     std::vector<std::uint32_t> candidates_;
-    // The exact tests of the last step and of this one; the last step's
-    // are found as the contacts are (the next in line, else a table).
+    // The exact tests of the last step and of this one, in increasing key order.
     struct Tested {
-        Collider* trigger;
-        Collider* other;
+        PairKey key;
         std::uint64_t trigger_shape, other_shape;
         bool overlap;
     };
     std::vector<Tested> tests_last_, tests_now_;
-    std::vector<std::uint32_t> test_slots_;
-    bool test_slots_valid_ = false;
     std::size_t test_cursor_ = 0;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "platform/engine/colliders.hpp"
 #include "test_support.hpp"
@@ -190,6 +191,175 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
         EXPECT_EQ(overlaps(a, odd), overlaps_by_every_axis(a, odd)) << which;
         EXPECT_EQ(overlaps(odd, a), overlaps_by_every_axis(odd, a)) << which;
     }
+}
+
+// Boxes turned about the vertical axis only take the upright path; it must
+// give the plain test's answer for every pair, touching and parallel ones
+// included, and leave values that are not finite to the plain test.
+TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
+    std::mt19937 random(23);
+    const auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    // On a grid of quarters, so that faces meet exactly.
+    const auto quarter = [&](float lo, float hi) { return std::round(uniform(lo, hi) * 4) / 4; };
+    struct Case {
+        const char* name;
+        float spread, smallest, largest;
+        bool square_turns;  // yaw in steps of 90 degrees, positions and sizes in quarters
+        float height_spread;
+        bool skewed = false;  // level axes of any length and angle: no rotation, still upright
+    };
+    const Case cases[] = {
+        {"crowded, any yaw", 0.8f, 0.2f, 1.5f, false, 0.5f},
+        {"blades: long and thin", 1.5f, 0.02f, 1.2f, false, 0.5f},
+        {"touching, parallel or square", 2, 0.25f, 1.5f, true, 1},
+        {"stacked: apart or touching vertically", 0.5f, 0.25f, 1, true, 3},
+        {"far more different sizes", 2, 0.001f, 6, false, 2},
+        {"far from the origin", 2, 0.2f, 2, false, 1},
+        {"skewed level axes", 1, 0.2f, 1.5f, false, 1, true},
+    };
+    int overlapping = 0, apart = 0;
+    for (const Case& c : cases) {
+        const Vec3 origin = std::string(c.name) == "far from the origin" ? Vec3{40000, -300, 25000}
+                                                                         : Vec3{};
+        auto make = [&] {
+            OrientedBox b;
+            const float yaw = c.square_turns ? 90.0f * std::floor(uniform(0, 4)) : uniform(-180, 180);
+            const Quat r = Quat::from_euler({0, yaw, 0});
+            b.axes = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
+            if (c.skewed) {
+                const float u = uniform(-kPi, kPi), v = uniform(-kPi, kPi);
+                const float ku = uniform(0.5f, 1.5f), kv = uniform(0.5f, 1.5f);
+                b.axes = {Vec3{std::cos(u) * ku, 0, std::sin(u) * ku}, Vec3{0, 1, 0},
+                          Vec3{std::cos(v) * kv, 0, std::sin(v) * kv}};
+            }
+            if (c.square_turns) {
+                b.center = origin + Vec3{quarter(-c.spread, c.spread),
+                                         quarter(-c.height_spread, c.height_spread),
+                                         quarter(-c.spread, c.spread)};
+                b.half = {quarter(c.smallest, c.largest), quarter(c.smallest, c.largest),
+                          quarter(c.smallest, c.largest)};
+            } else {
+                b.center = origin + Vec3{uniform(-c.spread, c.spread),
+                                         uniform(-c.height_spread, c.height_spread),
+                                         uniform(-c.spread, c.spread)};
+                b.half = {uniform(c.smallest, c.largest), uniform(c.smallest, c.largest),
+                          uniform(c.smallest, c.largest)};
+            }
+            return b;
+        };
+        int here = 0, not_upright = 0, ball_hits = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const OrientedBox a = make();
+            const OrientedBox b = make();
+            if (!upright(a) || !upright(b)) {
+                ++not_upright;
+                continue;
+            }
+            const bool expected = overlaps(a, b);
+            ASSERT_EQ(overlaps_upright(a, b), expected) << c.name << ", pair " << k;
+            // A sphere about as large as b, at b's centre or at one of its corners.
+            const Sphere ball{k % 2 ? b.center : b.center + b.axes[0] * b.half.x + b.axes[2] * b.half.z,
+                              k % 3 ? b.half.y : 0.0f};
+            const bool ball_expected = overlaps(a, ball);
+            ASSERT_EQ(overlaps_upright(a, ball), ball_expected) << c.name << ", sphere " << k;
+            ball_hits += ball_expected ? 1 : 0;
+            if (!c.skewed) {
+                ASSERT_EQ(overlaps_by_every_axis(a, b), expected) << c.name << ", pair " << k;
+            }
+            here += expected ? 1 : 0;
+        }
+        // Turns about the vertical axis alone give exactly level axes.
+        EXPECT_EQ(not_upright, 0) << c.name;
+        EXPECT_GT(here, 1000) << c.name;
+        EXPECT_GT(20000 - here, 1000) << c.name;
+        EXPECT_GT(ball_hits, 1000) << c.name;
+        EXPECT_GT(20000 - ball_hits, 1000) << c.name;
+        overlapping += here;
+        apart += 20000 - here;
+    }
+    EXPECT_GT(overlapping, 30000);
+    EXPECT_GT(apart, 30000);
+
+    // What is not upright, or not finite, is not taken for upright.
+    OrientedBox level;
+    level.half = {1, 1, 1};
+    EXPECT_TRUE(upright(level));
+    OrientedBox tilted = level;
+    const Quat tilt = Quat::from_euler({5, 30, 0});
+    tilted.axes = {tilt * Vec3{1, 0, 0}, tilt * Vec3{0, 1, 0}, tilt * Vec3{0, 0, 1}};
+    EXPECT_FALSE(upright(tilted));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int which = 0; which < 4; ++which) {
+        OrientedBox odd = level;
+        if (which == 0) odd.center.x = nan;
+        if (which == 1) odd.half.y = inf;
+        if (which == 2) odd.axes[0].x = nan;
+        if (which == 3) odd.center.y = -inf;
+        EXPECT_FALSE(upright(odd)) << which;
+    }
+    // Centres so far apart that their offset is not finite: the plain test answers.
+    OrientedBox far_a = level, far_b = level;
+    far_a.center.x = -3e38f;
+    far_b.center.x = 3e38f;
+    ASSERT_TRUE(upright(far_a) && upright(far_b));
+    EXPECT_EQ(overlaps_upright(far_a, far_b), overlaps(far_a, far_b));
+    EXPECT_EQ(overlaps_upright(far_b, far_a), overlaps(far_b, far_a));
+    for (const Vec3& at : {Vec3{3e38f, 0, 0}, Vec3{0, nan, 0}, Vec3{0, 0, -inf}}) {
+        const Sphere ball{at, 1};
+        EXPECT_EQ(overlaps_upright(far_a, ball), overlaps(far_a, ball));
+    }
+}
+
+// Volumes on objects turned about the vertical axis take the upright path,
+// and their contacts match the plain test of their world boxes.
+TEST(Colliders, TurnedVolumesMatchThePlainTestOfTheirBoxes) {
+    test::ContentFixture fixture{ComponentRegistry{}};
+    World& world = fixture.world();
+    std::mt19937 random(5);
+    const auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    Object& one = world.create_object("one");
+    Object& two = world.create_object("two");
+    auto& box_one = one.add_component<BoxVolume>();
+    auto& box_two = two.add_component<BoxVolume>();
+    box_one.size = {0.9f, 1.6f, 1.8f};
+    box_one.center = {-0.35f, -0.2f, 0.3f};
+    box_two.size = {1, 2, 0.5f};
+    Object& three = world.create_object("three");
+    auto& ball = three.add_component<SphereVolume>();
+    ball.radius = 0.6f;
+    int overlapping = 0, upright_pairs = 0, ball_hits = 0;
+    for (int k = 0; k < 4000; ++k) {
+        // The kept shapes follow changed settings as well as moves.
+        if (k % 100 == 0) box_one.size = {uniform(0.2f, 2), uniform(0.2f, 2), uniform(0.2f, 2)};
+        // Every fourth pair has one box tilted: the plain path.
+        const float tilt = k % 4 == 0 ? uniform(-20, 20) : 0;
+        one.set_position({uniform(-1.5f, 1.5f), uniform(-1, 1), uniform(-1.5f, 1.5f)});
+        one.set_rotation(Quat::from_euler({tilt, uniform(-180, 180), 0}));
+        two.set_position({uniform(-1.5f, 1.5f), uniform(-1, 1), uniform(-1.5f, 1.5f)});
+        two.set_rotation(Quat::from_euler({0, uniform(-180, 180), 0}));
+        const OrientedBox a = box_one.box();
+        const OrientedBox b = box_two.box();
+        upright_pairs += upright(a) && upright(b) ? 1 : 0;
+        const bool expected = overlaps(a, b);
+        ASSERT_EQ(box_one.overlaps(box_two), expected) << k;
+        ASSERT_EQ(box_two.overlaps(box_one), overlaps(b, a)) << k;
+        overlapping += expected ? 1 : 0;
+        three.set_position({uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f)});
+        const bool ball_expected = overlaps(a, ball.sphere());
+        ASSERT_EQ(box_one.overlaps(ball), ball_expected) << k;
+        ASSERT_EQ(ball.overlaps(box_one), ball_expected) << k;
+        ball_hits += ball_expected ? 1 : 0;
+    }
+    EXPECT_GT(upright_pairs, 2900);
+    EXPECT_GT(overlapping, 500);
+    EXPECT_LT(overlapping, 3500);
+    EXPECT_GT(ball_hits, 500);
+    EXPECT_LT(ball_hits, 3500);
 }
 
 }  // namespace
