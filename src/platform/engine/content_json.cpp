@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-// Whitespace is skipped 16 bytes at a time where the processor can.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// RapidJSON's SIMD whitespace skipping (RAPIDJSON_SSE2) stays off: it reads
+// whole 16-byte blocks past a text's end.
 #include <rapidjson/reader.h>
 
 namespace gb {
