@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -160,6 +161,41 @@ void BM_HeightAt(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeightAt);
+
+// Height queries on a ground that is only moved, as the levels place theirs:
+// along short walks, as characters ask at every step, and at random spots;
+// through height_at, or the general line search it must agree with.
+void BM_HeightAtTranslated(benchmark::State& state) {
+    Scene scene(true);
+    scene.ground->set_local_position({-40, -0.05f, -44});
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> across(1, kExtent - 1), turn(-3.1416f, 3.1416f);
+    std::vector<Vec3> spots;
+    const bool walking = state.range(0) != 0;
+    for (int walk = 0; walk < 64; ++walk) {
+        Vec3 p{across(rng), 0, across(rng)};
+        const float heading = turn(rng);
+        for (int step = 0; step < 64; ++step) {
+            spots.push_back(scene.ground->transform_point(p));
+            p = walking ? p + Vec3{std::sin(heading), 0, std::cos(heading)} * 0.06f
+                        : Vec3{across(rng), 0, across(rng)};
+        }
+    }
+    const bool line_search = state.range(1) != 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Vec3& p = spots[i++ & 4095];
+        benchmark::DoNotOptimize(line_search ? scene.collision->height_at_by_line_search(p.x, p.z)
+                                             : scene.collision->height_at(p.x, p.z));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeightAtTranslated)
+    ->ArgNames({"walking", "line_search"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1});
 
 // Slanted rays across the ground, as a camera or a throw would cast them.
 void BM_RaycastSlanted(benchmark::State& state) {

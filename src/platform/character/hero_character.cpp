@@ -1,6 +1,7 @@
 #include "platform/character/hero_character.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/character/enemy_character.hpp"
@@ -86,11 +87,19 @@ void HeroCharacter::fixed_update() {
     stamina = std::min(maxStamina, stamina + staminaRegen * dt);
 
     // The axes are read relative to the view: "Vertical" is ahead, "Horizontal" to the right.
-    const Quat view = Quat::from_euler({0, view_yaw, 0});
-    Vec3 wish = view * Vec3{input.axis("Horizontal"), 0, input.axis("Vertical")};
+    // The camera turns now and then; its rotation is worked out again only then.
+    if (!view_known_ || std::bit_cast<std::uint32_t>(view_yaw) != view_yaw_bits_) {
+        view_known_ = true;
+        view_yaw_bits_ = std::bit_cast<std::uint32_t>(view_yaw);
+        view_rotation_ = Quat::from_euler({0, view_yaw, 0});
+    }
+    const Quat view = view_rotation_;
+    const float horizontal = input.axis("Horizontal");
+    const float vertical = input.axis("Vertical");
+    Vec3 wish = view * Vec3{horizontal, 0, vertical};
     if (length(wish) > 1) wish = normalized(wish);
 
-    move_input_ = {input.axis("Horizontal"), input.axis("Vertical")};
+    move_input_ = {horizontal, vertical};
     current_speed_ = length(wish) * moveSpeed;
     if (rolling()) blocking = false;
     if (input.button_down("B") && !rolling() && stamina >= rollCost) {
@@ -115,13 +124,21 @@ void HeroCharacter::fixed_update() {
 
 void HeroCharacter::arm_weapons(bool armed) {
     // The volumes of the weapons the hero carries (objects tagged "Weapon")
-    // reach out only during a swing, so each swing is one contact.
-    std::vector<Object*> todo(object().children().begin(), object().children().end());
+    // reach out only during a swing, so each swing is one contact. Depth
+    // first, the last child first.
+    std::vector<Object*>& todo = weapon_walk_;
+    todo.assign(object().children().begin(), object().children().end());
     while (!todo.empty()) {
         Object* o = todo.back();
         todo.pop_back();
         if (o->compare_tag("Weapon")) {
-            for (Collider* volume : o->get_components<Collider>()) volume->set_enabled(armed);
+            // Listed first: switching a volume may run hooks that change the list.
+            weapon_volumes_.clear();
+            for (const auto& c : o->components()) {
+                if (auto* volume = detail::component_cast<Collider>(c.get()))
+                    weapon_volumes_.push_back(volume);
+            }
+            for (Collider* volume : weapon_volumes_) volume->set_enabled(armed);
         }
         todo.insert(todo.end(), o->children().begin(), o->children().end());
     }

@@ -27,10 +27,12 @@
 #include "platform/engine/object.hpp"
 #include "platform/engine/routine.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace gb {
 
+class Collider;
 class FollowCamera;
 
 class HeroCharacter : public Component, public Damageable {
@@ -132,6 +134,13 @@ private:
     EnemySearchMemo search_;
     Vec2 move_input_;
     float current_speed_ = 0;
+    // The rotation for view_yaw, kept while it stays the same to the bit.
+    bool view_known_ = false;
+    std::uint32_t view_yaw_bits_ = 0;
+    Quat view_rotation_;
+    // Working lists of arm_weapons, kept to save allocating them at every step.
+    std::vector<Object*> weapon_walk_;
+    std::vector<Collider*> weapon_volumes_;
 };
 
 }  // namespace gb

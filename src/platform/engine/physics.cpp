@@ -81,12 +81,13 @@ bool Physics::was_in_contact(const PairKey& key) {
 }
 
 bool Physics::overlap_of(Collider& trigger, const ShapeView& a, Collider& other,
-                         const ShapeView& b, const PairKey& key) {
+                         const ShapeView& b, const PairKey& key, int& overlapped_last) {
     if (a.generation == 0 || b.generation == 0) return trigger.overlaps(other);
     while (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key < key) ++test_cursor_;
+    const bool tested_last = test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key;
+    overlapped_last = tested_last && tests_last_[test_cursor_].overlap;
     bool overlap;
-    if (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key &&
-        tests_last_[test_cursor_].trigger_shape == a.generation &&
+    if (tested_last && tests_last_[test_cursor_].trigger_shape == a.generation &&
         tests_last_[test_cursor_].other_shape == b.generation) {
         overlap = tests_last_[test_cursor_].overlap;
     } else {
@@ -123,6 +124,10 @@ void Physics::step() {
     now_.clear();
     entered_.clear();
     contact_cursor_ = 0;
+    // Every pair tested as overlapping at the last step became a contact
+    // then; unless remove() has taken some away since, that answers
+    // whether a pair was in contact without walking the contacts.
+    const bool contacts_as_tested = removals_ == removals_settled_;
     test_cursor_ = 0;
     // Few pairs are tested directly; many through the grid of trigger
     // bounds, which lists the same triggers that can overlap, in order.
@@ -143,9 +148,13 @@ void Physics::step() {
             Collider* trigger = triggers_[i];
             if (trigger == mover || &trigger->object() == &mover->object()) continue;
             const PairKey key{mover_numbers_[m], trigger_numbers_[i]};
-            if (!overlap_of(*trigger, trigger_views_[i], *mover, mover_view, key)) continue;
+            int overlapped_last = -1;  // -1: not known from the tests
+            if (!overlap_of(*trigger, trigger_views_[i], *mover, mover_view, key, overlapped_last))
+                continue;
             now_.push_back({trigger, mover, key});
-            if (!was_in_contact(key)) entered_.push_back({trigger, mover, key});
+            const bool before = contacts_as_tested && overlapped_last >= 0 ? overlapped_last == 1
+                                                                           : was_in_contact(key);
+            if (!before) entered_.push_back({trigger, mover, key});
         }
     }
     std::swap(tests_last_, tests_now_);
@@ -162,6 +171,7 @@ void Physics::step() {
         if (removals_ != removals && !in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
+    removals_settled_ = removals_;
 }
 
 void Physics::report_enter(Collider& trigger, Collider& other) {

@@ -77,8 +77,10 @@ private:
     void report_enter(Collider& trigger, Collider& other);
     // trigger.overlaps(other), answered from the last step's test of the
     // pair while neither shape generation has changed since.
+    // Sets overlapped_last to whether the last step's test of the pair found
+    // an overlap (0 or 1), when the pair is one that is tested so.
     bool overlap_of(Collider& trigger, const ShapeView& trigger_shape, Collider& other,
-                    const ShapeView& other_shape, const PairKey& key);
+                    const ShapeView& other_shape, const PairKey& key, int& overlapped_last);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -93,6 +95,7 @@ private:
     std::vector<Contact> contacts_;
     std::size_t contact_cursor_ = 0;
     std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
+    std::uint64_t removals_settled_ = 0;  // removals_ at the end of the last step
     // Working lists of step(), kept to save allocating them at every step.
     std::vector<Collider*> movers_, triggers_;
     std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;

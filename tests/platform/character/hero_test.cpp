@@ -135,6 +135,17 @@ TEST_F(HeroTest, TheAxesMoveTheHeroRelativeToTheView) {
     EXPECT_NEAR(h.object().position().x, 2 + h.moveSpeed, 0.3f);
     EXPECT_NEAR(h.object().position().z, 3, 0.05f);
     EXPECT_GT(h.object().forward().x, 0.99f);
+
+    // The view turns on: the same axis now leads along -z.
+    h.view_yaw = 180;
+    const Vec3 start = h.object().position();
+    input().set_axis("Vertical", 1);
+    step(50);
+    input().set_axis("Vertical", 0);
+    step(1);
+    EXPECT_NEAR(h.object().position().x, start.x, 0.05f);
+    EXPECT_NEAR(h.object().position().z, start.z - h.moveSpeed, 0.3f);
+    EXPECT_LT(h.object().forward().z, -0.99f);
 }
 
 TEST_F(HeroTest, AttackHitsEnemiesInFrontAndSpendsStamina) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+
 #include "platform/engine/physics.hpp"
 #include "test_support.hpp"
 
@@ -138,6 +143,159 @@ TEST_F(PhysicsTest, BodiesAddedRemovedOrReparentedLaterAreSeen) {
     load.set_position({0, 0, 0});
     frames(3);
     EXPECT_EQ(heard, (std::vector<std::string>{"load", "load"})) << "under another body";
+}
+
+// Records every entry heard, by the hearer's and the other object's names.
+class Witness : public Component {
+    GB_COMPONENT(Witness)
+public:
+    std::vector<std::pair<std::string, std::string>>* log = nullptr;
+    void on_trigger_enter(Collider& other) override {
+        log->emplace_back(object().name(), other.object().name());
+    }
+};
+
+// Whether a volume meets another by the plain tests, with the same axis
+// aligned bounds check in front that the physics makes.
+bool meets_plainly(const Collider& trigger, const Collider& mover) {
+    const OrientedBox a = trigger.bounds(), b = mover.bounds();
+    if (!(std::abs(a.center.x - b.center.x) <= a.half.x + b.half.x &&
+          std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
+          std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z))
+        return false;
+    const auto* box_t = trigger.as_box();
+    const auto* box_m = mover.as_box();
+    if (box_t && box_m) return overlaps(box_t->box(), box_m->box());
+    if (box_t) return overlaps(box_t->box(), mover.as_sphere()->sphere());
+    if (box_m) return overlaps(box_m->box(), trigger.as_sphere()->sphere());
+    return overlaps(trigger.as_sphere()->sphere(), mover.as_sphere()->sphere());
+}
+
+// Many volumes moving, turning and switching on and off at random: the
+// entries reported at each step are those a plain reckoning of every pair
+// finds, taking away what was in contact at the step before.
+TEST_F(PhysicsTest, EntriesMatchAPlainReckoningOfEveryPair) {
+    struct Case {
+        const char* name;
+        int walkers, fighters, rooms;
+        std::size_t least_entries;  // so that the case does test something
+    };
+    const Case cases[] = {{"few: every pair tried", 2, 2, 3, 10},
+                          {"many: through the grid", 14, 14, 10, 300}};
+    for (const Case& c : cases) {
+        test::ContentFixture local{ComponentRegistry{}};
+        World& w = local.world();
+        std::mt19937 random(31);
+        const auto uniform = [&](float lo, float hi) {
+            return std::uniform_real_distribution<float>(lo, hi)(random);
+        };
+        std::vector<std::pair<std::string, std::string>> log;
+        std::vector<Collider*> volumes;
+        std::vector<Object*> bodies, blades;
+        auto watch = [&](Object& o, Collider& v) {
+            o.add_component<Witness>().log = &log;
+            volumes.push_back(&v);
+        };
+        const auto spot = [&] { return Vec3{uniform(-6, 6), 0, uniform(-6, 6)}; };
+        for (int i = 0; i < c.walkers + c.fighters; ++i) {
+            Object& body = w.create_object("body" + std::to_string(i));
+            body.set_position(spot());
+            body.add_component<Body>();
+            auto& ball = body.add_component<SphereVolume>();
+            ball.center = {0, 0.5f, 0};
+            watch(body, ball);
+            bodies.push_back(&body);
+            if (i < c.walkers) continue;
+            Object& blade = w.create_object("blade" + std::to_string(i), &body);
+            blade.set_local_position({0.5f, 1, 0.4f});
+            auto& edge = blade.add_component<BoxVolume>();
+            edge.trigger = true;
+            edge.size = {0.9f, 1.6f, 1.8f};
+            edge.center = {-0.35f, -0.2f, 0.3f};
+            watch(blade, edge);
+            blades.push_back(&blade);
+        }
+        for (int i = 0; i < c.rooms; ++i) {
+            Object& room = w.create_object("room" + std::to_string(i));
+            room.set_position(spot());
+            room.set_rotation(Quat::from_euler({i % 3 == 0 ? 15.0f : 0.0f, uniform(-180, 180), 0}));
+            if (i % 4 == 3) {
+                auto& pad = room.add_component<SphereVolume>();
+                pad.trigger = true;
+                pad.radius = uniform(0.5f, 2);
+                watch(room, pad);
+            } else {
+                auto& zone = room.add_component<BoxVolume>();
+                zone.trigger = true;
+                zone.size = {uniform(1, 5), uniform(1, 3), uniform(1, 5)};
+                watch(room, zone);
+            }
+        }
+        Object& crate = w.create_object("crate");  // solid and still: meets nothing
+        watch(crate, crate.add_component<BoxVolume>());
+        w.step(0.02f);
+        log.clear();
+
+        Physics& physics = w.service<Physics>();
+        std::set<std::pair<Collider*, Collider*>> before;
+        const auto taking_part = [](const Collider* v) {
+            return v->enabled() && v->object().active_in_hierarchy();
+        };
+        const auto on_body = [](const Collider* v) {
+            for (const Object* o = &v->object(); o; o = o->parent())
+                if (o->get_component<Body>()) return true;
+            return false;
+        };
+        // What met at the set-up's step, which nothing has moved since.
+        for (Collider* t : volumes) {
+            if (!t->trigger) continue;
+            for (Collider* m : volumes) {
+                if (m != t && &m->object() != &t->object() && on_body(m) && meets_plainly(*t, *m))
+                    before.insert({t, m});
+            }
+        }
+        std::size_t entries = 0;
+        for (int step = 0; step < 400; ++step) {
+            if (step % 5 != 4) {  // every fifth step nothing moves: kept results are used
+                for (Object* body : bodies) {
+                    if (uniform(0, 1) < 0.7f)
+                        body->set_position(body->position() + Vec3{uniform(-0.4f, 0.4f), 0, uniform(-0.4f, 0.4f)});
+                    if (uniform(0, 1) < 0.5f) body->set_rotation(Quat::from_euler({0, uniform(-180, 180), 0}));
+                }
+                for (Object* blade : blades) {
+                    const float tilt = uniform(0, 1) < 0.2f ? uniform(-40, 40) : 0.0f;
+                    blade->set_local_rotation(Quat::from_euler({tilt, uniform(-90, 90), 0}));
+                }
+            }
+            if (step % 7 == 3) {  // switch a volume off, or back on
+                Collider* v = volumes[static_cast<std::size_t>(uniform(0, 1) * volumes.size()) % volumes.size()];
+                v->set_enabled(!v->enabled());
+                if (!v->enabled())
+                    std::erase_if(before, [&](const auto& p) { return p.first == v || p.second == v; });
+            }
+            std::set<std::pair<Collider*, Collider*>> now;
+            std::vector<std::pair<std::string, std::string>> expected;
+            for (Collider* t : volumes) {
+                if (!t->trigger || !taking_part(t)) continue;
+                for (Collider* m : volumes) {
+                    if (m == t || &m->object() == &t->object() || !taking_part(m) || !on_body(m)) continue;
+                    if (!meets_plainly(*t, *m)) continue;
+                    now.insert({t, m});
+                    if (before.count({t, m})) continue;
+                    expected.emplace_back(t->object().name(), m->object().name());
+                    expected.emplace_back(m->object().name(), t->object().name());
+                }
+            }
+            log.clear();
+            physics.step();
+            std::sort(log.begin(), log.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(log, expected) << c.name << ", step " << step;
+            entries += expected.size() / 2;
+            before = std::move(now);
+        }
+        EXPECT_GE(entries, c.least_entries) << c.name;
+    }
 }
 
 }  // namespace
