@@ -1,8 +1,9 @@
 #include "platform/character/hero_character.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/character/enemy_character.hpp"
 #include "platform/character/follow_camera.hpp"
@@ -14,6 +15,15 @@
 #include "platform/input/input.hpp"
 
 namespace gb {
+
+namespace {
+// The float's bits (std::bit_cast is missing from the browser build's library).
+std::uint32_t yaw_bits(float yaw) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &yaw, sizeof bits);
+    return bits;
+}
+}  // namespace
 
 HeroCharacter::HeroCharacter() {
     register_operation("WeaponUp", [this] { WeaponUp(); });
@@ -88,9 +98,9 @@ void HeroCharacter::fixed_update() {
 
     // The axes are read relative to the view: "Vertical" is ahead, "Horizontal" to the right.
     // The camera turns now and then; its rotation is worked out again only then.
-    if (!view_known_ || std::bit_cast<std::uint32_t>(view_yaw) != view_yaw_bits_) {
+    if (!view_known_ || yaw_bits(view_yaw) != view_yaw_bits_) {
         view_known_ = true;
-        view_yaw_bits_ = std::bit_cast<std::uint32_t>(view_yaw);
+        view_yaw_bits_ = yaw_bits(view_yaw);
         view_rotation_ = Quat::from_euler({0, view_yaw, 0});
     }
     const Quat view = view_rotation_;
