@@ -123,13 +123,20 @@ std::optional<nlohmann::json> read_plain_json(const std::string& text, std::size
     // RapidJSON's string stream ends at the first zero byte, which the
     // library rejects anywhere in a text.
     if (text.find('\0') != std::string::npos) return std::nullopt;
-    // Iterative: deep nesting cannot exhaust the stack before the depth check.
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseIterativeFlag |
+    // Parsed in place, on a copy: then RapidJSON never uses its own stack,
+    // whose first growth does arithmetic on a null pointer. The nesting
+    // (and so the recursion) stops at max_depth, in the builder. Its UTF-8
+    // check reads up to three bytes on from a sequence's first byte, even
+    // past the text's end: the copy has zero bytes there, which end any
+    // sequence as broken.
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
+                                rapidjson::kParseValidateEncodingFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
+    std::string copy = text;
+    copy.append(4, '\0');
     ValueBuilder builder(max_depth);
     rapidjson::Reader reader;
-    rapidjson::StringStream chars(text.c_str());
+    rapidjson::InsituStringStream chars(copy.data());
     if (reader.Parse<kFlags>(chars, builder).IsError()) return std::nullopt;
     return builder.take();
 }
