@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "app/commands.hpp"
+#include "app/session.hpp"
+#include "level/level_checks.hpp"
 
 namespace gb::app {
 namespace {
@@ -121,14 +123,12 @@ std::string run_program(const std::string& command, int& code) {
     return out;
 }
 
-// Every level the content ships, as the level sweep test finds them.
+// Every level the content ships, in name order.
 std::vector<std::string> shipped_levels() {
-    std::vector<std::string> names;
-    const auto folder = std::filesystem::path(GRIDBLADE_CONTENT_DIR) / "resources/ArealAndLevelmanager";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string stem = entry.path().stem().string();
-        if (stem.rfind("Level", 0) == 0) names.push_back(stem);
-    }
+    ComponentRegistry registry;
+    register_all_components(registry);
+    const ContentLibrary content(GRIDBLADE_CONTENT_DIR, registry);
+    std::vector<std::string> names = stored_level_names(content);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -42,13 +42,8 @@ RouteSearch::Key RouteSearch::pop() {
 }
 
 std::vector<Vec3> RouteSearch::route(const RouteGrid& grid, const Vec3& from, const Vec3& to) {
-    const float cell = grid.cell;
-    const auto cell_of = [&](const Vec3& p) {
-        return std::pair<int, int>{static_cast<int>(std::floor((p.x - grid.min_x) / cell)),
-                                   static_cast<int>(std::floor((p.z - grid.min_z) / cell))};
-    };
-    auto [sx, sz] = cell_of(from);
-    auto [gx, gz] = cell_of(to);
+    auto [sx, sz] = grid.cell_of(from);
+    auto [gx, gz] = grid.cell_of(to);
     const int w = grid.width;
     const auto index = [w](int x, int z) { return z * w + x; };
     const std::size_t n = grid.blocked.size();
@@ -121,8 +116,7 @@ std::vector<Vec3> RouteSearch::route(const RouteGrid& grid, const Vec3& from, co
     std::vector<Vec3> points;
     if (goal >= 0 && (goal == index(sx, sz) || came_[static_cast<std::size_t>(goal)] >= 0)) {
         for (int at = goal; at >= 0 && at != index(sx, sz); at = came_[static_cast<std::size_t>(at)]) {
-            points.push_back({grid.min_x + (static_cast<float>(at % w) + 0.5f) * cell, 0,
-                              grid.min_z + (static_cast<float>(at / w) + 0.5f) * cell});
+            points.push_back(grid.middle_of(at));
         }
         std::reverse(points.begin(), points.end());
     }

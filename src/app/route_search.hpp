@@ -5,7 +5,9 @@
 // planned about once a second, and filling a cost for every cell of a whole
 // level each time cost more than the search itself.
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/math.hpp"
@@ -17,6 +19,16 @@ struct RouteGrid {
     float cell = 1;  // world units per cell
     int width = 0, depth = 0;
     std::vector<unsigned char> blocked;  // row by row (z), width cells each
+    // The cell (x, z) a point lies in; off the grid when outside 0..width, 0..depth.
+    std::pair<int, int> cell_of(const Vec3& p) const {
+        return {static_cast<int>(std::floor((p.x - min_x) / cell)),
+                static_cast<int>(std::floor((p.z - min_z) / cell))};
+    }
+    // The middle of cell number `at` (z * width + x), on the ground (y 0).
+    Vec3 middle_of(int at) const {
+        return {min_x + (static_cast<float>(at % width) + 0.5f) * cell, 0,
+                min_z + (static_cast<float>(at / width) + 0.5f) * cell};
+    }
     // Cells outside the grid count as blocked.
     bool is_blocked(int x, int z) const {
         if (x < 0 || z < 0 || x >= width || z >= depth) return true;

@@ -15,13 +15,8 @@ namespace gb::app {
 namespace {
 
 std::vector<Vec3> plain_route(const RouteGrid& grid, const Vec3& from, const Vec3& to) {
-    const float cell = grid.cell;
-    const auto cell_of = [&](const Vec3& p) {
-        return std::pair<int, int>{static_cast<int>(std::floor((p.x - grid.min_x) / cell)),
-                                   static_cast<int>(std::floor((p.z - grid.min_z) / cell))};
-    };
-    auto [sx, sz] = cell_of(from);
-    auto [gx, gz] = cell_of(to);
+    auto [sx, sz] = grid.cell_of(from);
+    auto [gx, gz] = grid.cell_of(to);
     const int w = grid.width;
     const auto index = [w](int x, int z) { return z * w + x; };
     const std::size_t n = grid.blocked.size();
@@ -78,8 +73,7 @@ std::vector<Vec3> plain_route(const RouteGrid& grid, const Vec3& from, const Vec
     if (goal != index(sx, sz) && came[static_cast<std::size_t>(goal)] < 0) return {};
     std::vector<Vec3> points;
     for (int at = goal; at >= 0 && at != index(sx, sz); at = came[static_cast<std::size_t>(at)]) {
-        points.push_back({grid.min_x + (static_cast<float>(at % w) + 0.5f) * cell, 0,
-                          grid.min_z + (static_cast<float>(at / w) + 0.5f) * cell});
+        points.push_back(grid.middle_of(at));
     }
     std::reverse(points.begin(), points.end());
     return points;
@@ -149,8 +143,7 @@ TEST(RouteSearch, GivesThePlainSearchsRoutesOnGeneratedGrids) {
                 ASSERT_EQ(got[i].x, expected[i].x) << "grid " << grid_number << ", trip " << trip;
                 ASSERT_EQ(got[i].z, expected[i].z) << "grid " << grid_number << ", trip " << trip;
             }
-            const int gx = static_cast<int>(std::floor((to.x - grid.min_x) / grid.cell));
-            const int gz = static_cast<int>(std::floor((to.z - grid.min_z) / grid.cell));
+            const auto [gx, gz] = grid.cell_of(to);
             if (grid.is_blocked(gx, gz)) ++in_wall;
             (expected.empty() ? none : found) += 1;
         }
