@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -188,20 +189,60 @@ void Physics::report_enter(Collider& trigger, Collider& other) {
         tell(still->object(), trigger);
 }
 
+namespace {
+
+// Whether two bounds have the same level footprint, to the bit (so values
+// that are not numbers compare too).
+bool same_footprint(const OrientedBox& a, const OrientedBox& b) {
+    const float fa[4] = {a.center.x, a.center.z, a.half.x, a.half.z};
+    const float fb[4] = {b.center.x, b.center.z, b.half.x, b.half.z};
+    return std::memcmp(fa, fb, sizeof fa) == 0;
+}
+
+}  // namespace
+
 const std::vector<Physics::Obstacle>& Physics::obstacles() {
     const std::int64_t frame = world_.clock().frame();
     if (frame == obstacles_frame_ && version_ == obstacles_version_) return obstacles_;
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
-    obstacles_.clear();
     refresh_on_body();
+    // Rebuilt in place, noting whether any footprint differs from the last
+    // list's: usually none does, and the grid over them stays.
+    std::size_t count = 0;
+    bool same = true;
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (c->trigger || on_body_[i]) continue;
         const OrientedBox* kept = c->kept_bounds();
-        obstacles_.push_back({c, kept ? *kept : c->bounds()});
+        const Obstacle next{c, kept ? *kept : c->bounds()};
+        if (count < obstacles_.size()) {
+            same = same && same_footprint(obstacles_[count].bounds, next.bounds);
+            obstacles_[count] = next;
+        } else {
+            same = false;
+            obstacles_.push_back(next);
+        }
+        ++count;
     }
+    if (count != obstacles_.size()) {
+        same = false;
+        obstacles_.erase(obstacles_.begin() + static_cast<std::ptrdiff_t>(count), obstacles_.end());
+    }
+    if (!same) ++obstacle_layout_;
     return obstacles_;
+}
+
+const std::vector<std::uint32_t>& Physics::obstacles_near(const OrientedBox& area) {
+    const std::vector<Obstacle>& list = obstacles();
+    if (obstacle_grid_layout_ != obstacle_layout_) {
+        obstacle_footprints_.clear();
+        for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
+        obstacle_grid_.build(obstacle_footprints_);
+        obstacle_grid_layout_ = obstacle_layout_;
+    }
+    obstacle_grid_.candidates(area, obstacles_near_);
+    return obstacles_near_;
 }
 
 std::vector<Collider*> Physics::overlap_sphere(const Vec3& center, float radius,

@@ -46,6 +46,10 @@ public:
         OrientedBox bounds;
     };
     const std::vector<Obstacle>& obstacles();
+    // The indices into obstacles() of every obstacle whose footprint (x, z)
+    // may overlap `area`'s, increasing: never fewer, perhaps more. Valid
+    // until the next call.
+    const std::vector<std::uint32_t>& obstacles_near(const OrientedBox& area);
 
 private:
     // Volumes are numbered as they are added, so colliders_ (appended to,
@@ -116,6 +120,13 @@ private:
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes
     std::size_t version_ = 0;
+    // obstacles() sorted by footprint into a grid, built again when asked
+    // after a rebuild of the list has changed a footprint.
+    BoundsGrid obstacle_grid_;
+    std::vector<OrientedBox> obstacle_footprints_;
+    std::uint64_t obstacle_layout_ = 1;       // bumps when a footprint changes
+    std::uint64_t obstacle_grid_layout_ = 0;  // obstacle_layout_ the grid was built for
+    std::vector<std::uint32_t> obstacles_near_;
 };
 
 }  // namespace gb
