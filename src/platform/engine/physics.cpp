@@ -191,19 +191,26 @@ void Physics::report_enter(Collider& trigger, Collider& other) {
 
 namespace {
 
-// Whether two bounds have the same level footprint, to the bit (so values
-// that are not numbers compare too).
+// Whether two bounds have the same level footprint, to the bit (so that
+// values that are not numbers compare too).
 bool same_footprint(const OrientedBox& a, const OrientedBox& b) {
     const float fa[4] = {a.center.x, a.center.z, a.half.x, a.half.z};
     const float fb[4] = {b.center.x, b.center.z, b.half.x, b.half.z};
-    return std::memcmp(fa, fb, sizeof fa) == 0;
+    std::uint32_t wa[4], wb[4];
+    std::memcpy(wa, fa, sizeof wa);
+    std::memcpy(wb, fb, sizeof wb);
+    return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0;
 }
 
 }  // namespace
 
 const std::vector<Physics::Obstacle>& Physics::obstacles() {
     const std::int64_t frame = world_.clock().frame();
-    if (frame == obstacles_frame_ && version_ == obstacles_version_) return obstacles_;
+    if (frame != obstacles_frame_ || version_ != obstacles_version_) take_obstacles(frame);
+    return obstacles_;
+}
+
+void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
     refresh_on_body();
@@ -211,26 +218,26 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
     // list's: usually none does, and the grid over them stays.
     std::size_t count = 0;
     bool same = true;
+    OrientedBox spare;  // bounds() of a volume that keeps none
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (c->trigger || on_body_[i]) continue;
-        const OrientedBox* kept = c->kept_bounds();
-        const Obstacle next{c, kept ? *kept : c->bounds()};
-        if (count < obstacles_.size()) {
-            same = same && same_footprint(obstacles_[count].bounds, next.bounds);
-            obstacles_[count] = next;
-        } else {
+        if (count == obstacles_.size()) {
+            obstacles_.push_back({c, {}});
             same = false;
-            obstacles_.push_back(next);
         }
-        ++count;
+        Obstacle& slot = obstacles_[count++];
+        slot.collider = c;
+        const OrientedBox* kept = c->kept_bounds();
+        const OrientedBox& bounds = kept ? *kept : (spare = c->bounds());
+        same = same && same_footprint(slot.bounds, bounds);
+        slot.bounds = bounds;
     }
     if (count != obstacles_.size()) {
         same = false;
         obstacles_.erase(obstacles_.begin() + static_cast<std::ptrdiff_t>(count), obstacles_.end());
     }
     if (!same) ++obstacle_layout_;
-    return obstacles_;
 }
 
 const std::vector<std::uint32_t>& Physics::obstacles_near(const OrientedBox& area) {

@@ -120,6 +120,8 @@ private:
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes
     std::size_t version_ = 0;
+    // Takes obstacles_ again for this frame, noting footprint changes.
+    void take_obstacles(std::int64_t frame);
     // obstacles() sorted by footprint into a grid, built again when asked
     // after a rebuild of the list has changed a footprint.
     BoundsGrid obstacle_grid_;
