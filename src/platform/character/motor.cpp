@@ -106,7 +106,8 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
     const Object* own_root = root_of(character);
     const std::vector<std::uint32_t>* near = nullptr;
     Cover cover;
-    if (search == ObstacleSearch::Near && obstacles.size() >= kNearFrom) {
+    if (search == ObstacleSearch::Near && obstacles.size() >= kNearFrom &&
+        physics.obstacle_grid_ready()) {
         const float reach = std::abs(radius);
         cover = {std::min(centre.x, centre.x + flat.x) - reach,
                  std::max(centre.x, centre.x + flat.x) + reach,
@@ -123,26 +124,28 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
                      (cover.z1 - cover.z0) * 0.5f + pad_z};
         near = &physics.obstacles_near(area);
     }
+    const Physics::Obstacle* const first = obstacles.data();
+    const Physics::Obstacle* const last = first + obstacles.size();
     for (int s = 0; s < steps; ++s) {
         centre += flat * (1.0f / static_cast<float>(steps));
         for (int pass = 0; pass < 3; ++pass) {
             bool pushed = false;
             // Through the grid's list while the centre stays in the cover;
             // should a push take it out, every obstacle after that one.
-            std::size_t from = 0;
+            const Physics::Obstacle* from = first;
             if (near && cover.holds(centre)) {
-                from = obstacles.size();
+                from = last;
                 for (const std::uint32_t i : *near) {
-                    if (!meet(obstacles[i], centre, radius, own_root)) continue;
+                    if (!meet(first[i], centre, radius, own_root)) continue;
                     pushed = true;
                     if (!cover.holds(centre)) {
-                        from = i + 1;
+                        from = first + i + 1;
                         break;
                     }
                 }
             }
-            for (std::size_t i = from; i < obstacles.size(); ++i)
-                pushed |= meet(obstacles[i], centre, radius, own_root);
+            for (const Physics::Obstacle* o = from; o != last; ++o)
+                pushed |= meet(*o, centre, radius, own_root);
             if (!pushed) break;
         }
     }

@@ -213,41 +213,44 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
+    ++obstacles_taken_;
+    obstacles_asked_ = 0;
+    obstacles_.clear();
     refresh_on_body();
-    // Rebuilt in place, noting whether any footprint differs from the last
-    // list's: usually none does, and the grid over them stays.
-    std::size_t count = 0;
-    bool same = true;
-    OrientedBox spare;  // bounds() of a volume that keeps none
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (c->trigger || on_body_[i]) continue;
-        if (count == obstacles_.size()) {
-            obstacles_.push_back({c, {}});
-            same = false;
-        }
-        Obstacle& slot = obstacles_[count++];
-        slot.collider = c;
         const OrientedBox* kept = c->kept_bounds();
-        const OrientedBox& bounds = kept ? *kept : (spare = c->bounds());
-        same = same && same_footprint(slot.bounds, bounds);
-        slot.bounds = bounds;
+        obstacles_.push_back({c, kept ? *kept : c->bounds()});
     }
-    if (count != obstacles_.size()) {
-        same = false;
-        obstacles_.erase(obstacles_.begin() + static_cast<std::ptrdiff_t>(count), obstacles_.end());
+}
+
+bool Physics::obstacle_grid_ready() {
+    const std::vector<Obstacle>& list = obstacles();
+    // Checking the grid against a new list costs about one plain scan:
+    // worth it only for a frame with several moves.
+    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
+    if (obstacle_grid_checked_ != obstacles_taken_) {
+        obstacle_grid_checked_ = obstacles_taken_;
+        bool same = list.size() == obstacle_footprints_.size();
+        for (std::size_t i = 0; same && i < list.size(); ++i)
+            same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
+        if (!same) {
+            // Footprints that change from one take to the next (a door
+            // sliding) would have a grid built for a frame or two: the grid
+            // waits for two takes that agree.
+            obstacle_footprints_.clear();
+            for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
+            obstacle_grid_valid_ = false;
+        } else if (!obstacle_grid_valid_) {
+            obstacle_grid_.build(obstacle_footprints_);
+            obstacle_grid_valid_ = true;
+        }
     }
-    if (!same) ++obstacle_layout_;
+    return obstacle_grid_valid_;
 }
 
 const std::vector<std::uint32_t>& Physics::obstacles_near(const OrientedBox& area) {
-    const std::vector<Obstacle>& list = obstacles();
-    if (obstacle_grid_layout_ != obstacle_layout_) {
-        obstacle_footprints_.clear();
-        for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
-        obstacle_grid_.build(obstacle_footprints_);
-        obstacle_grid_layout_ = obstacle_layout_;
-    }
     obstacle_grid_.candidates(area, obstacles_near_);
     return obstacles_near_;
 }

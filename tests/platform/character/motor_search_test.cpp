@@ -117,8 +117,10 @@ private:
     std::vector<Object*> made_;
 };
 
+constexpr int kCharacters = 6;
+
 struct Tally {
-    int moves = 0, among_many = 0, pushed_far = 0;
+    int moves = 0, among_many = 0, pushed_far = 0, with_grid = 0;
 };
 
 // Runs one generated level and compares every move both ways.
@@ -127,12 +129,12 @@ void compare_moves(unsigned seed, int obstacles, float extent, float scale, Tall
     World& world = fixture.world();
     LevelMaker make(world, seed, extent, scale);
     std::vector<Object*> characters;
-    for (int i = 0; i < 6; ++i) characters.push_back(&make.character());
+    for (int i = 0; i < kCharacters; ++i) characters.push_back(&make.character());
     for (int i = 0; i < obstacles; ++i) make.volume(characters);
     for (int round = 0; round < 30; ++round) {
         if (make.chance(0.7f)) world.step(0.02f);  // a new frame: the list is taken again
         // Changes between moves, inside a frame or between frames.
-        for (int change = make.pick(4); change > 0; --change) {
+        for (int change = make.chance(0.4f) ? 1 + make.pick(3) : 0; change > 0; --change) {
             auto& made = make.made();
             if (made.empty()) break;
             Object& o = *made[static_cast<std::size_t>(make.pick(static_cast<int>(made.size())))];
@@ -160,9 +162,13 @@ void compare_moves(unsigned seed, int obstacles, float extent, float scale, Tall
                     break;
             }
         }
-        const std::size_t listed = world.service<Physics>().obstacles().size();
+        Physics& physics = world.service<Physics>();
+        const std::size_t listed = physics.obstacles().size();
         for (Object* c : characters) {
             const float radius = c->get_component<SphereVolume>()->radius;
+            // Now and then placed anew, as a spawn does: perhaps inside an
+            // obstacle, to be pushed far out of it.
+            if (make.chance(0.15f)) c->set_position(make.spot());
             const Vec3 delta = make.move();
             const Vec3 before = c->position();
             // Either one first: neither may leave anything behind for the other.
@@ -187,6 +193,8 @@ void compare_moves(unsigned seed, int obstacles, float extent, float scale, Tall
             if (std::hypot(end_first.x - straight.x, end_first.z - straight.z) > 2 * radius)
                 ++tally.pushed_far;
         }
+        // Whether the grid answered these moves (moves change no obstacle).
+        if (listed >= 100 && physics.obstacle_grid_ready()) tally.with_grid += kCharacters;
     }
 }
 
@@ -212,6 +220,7 @@ TEST(MotorSearch, MovesThroughTheGridEndWhereTheyEndMeetingEveryObstacle) {
     // The table reaches what it is meant to: many moves among many
     // obstacles, and pushes that carry characters far off their way.
     EXPECT_GT(tally.among_many, tally.moves / 4);
+    EXPECT_GT(tally.with_grid, tally.among_many / 3);
     EXPECT_GT(tally.pushed_far, tally.moves / 50) << tally.pushed_far << " of " << tally.moves;
 }
 
