@@ -22,6 +22,7 @@ public:
 private:
     struct Span {
         int x0, z0, x1, z1;
+        bool outside = false;  // clear of every entry's cells
     };
     // The cells a box covers, widened a little so that rounding in the
     // exact test can never overlap what the cells missed; false when the box
@@ -30,6 +31,7 @@ private:
 
     std::size_t count_ = 0;
     float min_x_ = 0, min_z_ = 0, cell_ = 1, per_cell_ = 1;
+    float max_x_ = 0, max_z_ = 0;  // with min_x_, min_z_: what the entries cover
     int width_ = 0, depth_ = 0;
     std::vector<std::uint32_t> starts_;  // per cell, into items_ (one more than cells)
     std::vector<std::uint32_t> items_;
