@@ -46,7 +46,7 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
     return true;
 }
 
-void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
+void BoundsGrid::build(std::span<const OrientedBox> bounds) {
     count_ = bounds.size();
     everywhere_.clear();
     items_.clear();

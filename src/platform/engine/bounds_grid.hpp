@@ -6,6 +6,7 @@
 // with bounds that are not finite, are listed for every query.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/colliders.hpp"
@@ -15,7 +16,7 @@ namespace gb {
 class BoundsGrid {
 public:
     // Sorts entries 0..bounds.size()-1 into cells sized after the bounds.
-    void build(const std::vector<OrientedBox>& bounds);
+    void build(std::span<const OrientedBox> bounds);
     // Fills `out` (cleared first) with the candidates for `box`, increasing.
     void candidates(const OrientedBox& box, std::vector<std::uint32_t>& out);
 

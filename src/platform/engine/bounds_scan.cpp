@@ -38,8 +38,11 @@ inline unsigned block_hits(const Query& q, const Lanes& l, std::size_t i) {
         const __m128 apart = _mm_and_ps(_mm_sub_ps(a, _mm_loadu_ps(c + i)), l.magnitude);
         return _mm_cmple_ps(apart, _mm_add_ps(h, _mm_loadu_ps(e + i)));
     };
-    const __m128 hit = _mm_and_ps(_mm_and_ps(axis(l.ax, l.hx, q.cx, q.ex), axis(l.ay, l.hy, q.cy, q.ey)),
-                                  axis(l.az, l.hz, q.cz, q.ez));
+    // Most entries are apart along x already; the other axes only for those
+    // that are not.
+    const __m128 x = axis(l.ax, l.hx, q.cx, q.ex);
+    if (_mm_movemask_ps(x) == 0) return 0;
+    const __m128 hit = _mm_and_ps(_mm_and_ps(x, axis(l.az, l.hz, q.cz, q.ez)), axis(l.ay, l.hy, q.cy, q.ey));
     return static_cast<unsigned>(_mm_movemask_ps(hit));
 }
 #else
@@ -62,7 +65,7 @@ inline unsigned block_hits(const Query& q, const Lanes&, std::size_t i) {
 
 }  // namespace
 
-void BoundsScan::assign(const std::vector<OrientedBox>& bounds) {
+void BoundsScan::assign(std::span<const OrientedBox> bounds) {
     count_ = bounds.size();
     const std::size_t padded = (count_ + kLanes - 1) / kLanes * kLanes;
     // A not-a-number centre fails every comparison: padding meets nothing.

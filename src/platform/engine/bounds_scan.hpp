@@ -5,6 +5,7 @@
 // coordinate from its own array, four entries at a time.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/colliders.hpp"
@@ -20,7 +21,7 @@ inline bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
 
 class BoundsScan {
 public:
-    void assign(const std::vector<OrientedBox>& bounds);
+    void assign(std::span<const OrientedBox> bounds);
     // Fills `out` (cleared first) with every entry e for which
     // bounds_overlap(box, e) holds, increasing: the same answers to the bit.
     void overlapping(const OrientedBox& box, std::vector<std::uint32_t>& out) const;

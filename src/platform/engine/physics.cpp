@@ -122,7 +122,7 @@ void Physics::gather() {
     }
 }
 
-bool Physics::meets(std::size_t m, std::uint32_t t) {
+inline bool Physics::meets(std::size_t m, std::uint32_t t) {
     const ShapeView& mover = mover_views_[m];
     const ShapeView& trigger = trigger_views_[t];
     if (mover.generation == 0 || trigger.generation == 0) return triggers_[t]->overlaps(*movers_[m]);
@@ -141,7 +141,7 @@ bool Physics::meets(std::size_t m, std::uint32_t t) {
     return overlap;
 }
 
-void Physics::add_contact(std::size_t m, std::uint32_t t) {
+inline void Physics::add_contact(std::size_t m, std::uint32_t t) {
     const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < key)
         ++contact_cursor_;
@@ -215,11 +215,11 @@ void Physics::step() {
     // for many pairs from grids, which list at least those, in order.
     use_grid_ = movers_.size() * triggers_.size() > scan_pairs_;
     if (use_grid_) {
-        grid_.build(trigger_bounds_);
-        changed_grid_.build(changed_bounds_);
+        grid_.build({trigger_bounds_.data(), trigger_bounds_.size()});
+        changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
     } else {
-        scan_.assign(trigger_bounds_);
-        changed_scan_.assign(changed_bounds_);
+        scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+        changed_scan_.assign({changed_bounds_.data(), changed_bounds_.size()});
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {
         if (mover_unchanged_[m]) {

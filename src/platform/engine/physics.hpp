@@ -89,10 +89,10 @@ private:
     void pair_unchanged_mover(std::size_t m);
     // Whether the pair meets: tested exactly, or the answer of the same two
     // volumes tested the other way round earlier in this step.
-    bool meets(std::size_t m, std::uint32_t t);
+    [[gnu::always_inline]] inline bool meets(std::size_t m, std::uint32_t t);
     // Records a pair found meeting. contacts_ still holds the last step's,
     // which contact_cursor_ walks forward to tell whether the pair met then.
-    void add_contact(std::size_t m, std::uint32_t t);
+    [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -113,15 +113,15 @@ private:
     // Working lists of step(), kept to save allocating them at every step.
     // Movers and triggers with their numbers, shapes read once a step and
     // bounds; for a volume that is both, its index in the other list.
-    std::vector<Collider*> movers_, triggers_;
-    std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;
-    std::vector<ShapeView> mover_views_, trigger_views_;
-    std::vector<OrientedBox> trigger_bounds_;
-    std::vector<char> mover_unchanged_;
-    std::vector<std::int32_t> trigger_as_mover_, mover_as_trigger_;
+    AppendList<Collider*> movers_, triggers_;
+    AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
+    AppendList<ShapeView> mover_views_, trigger_views_;
+    AppendList<OrientedBox> trigger_bounds_;
+    AppendList<char> mover_unchanged_;
+    AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
     // The triggers that have changed since the last step, and their bounds.
-    std::vector<std::uint32_t> changed_triggers_;
-    std::vector<OrientedBox> changed_bounds_;
+    AppendList<std::uint32_t> changed_triggers_;
+    AppendList<OrientedBox> changed_bounds_;
     AppendList<Contact> now_, entered_;
     bool use_grid_ = false;
     std::size_t scan_pairs_;
