@@ -52,7 +52,7 @@ public:
 private:
     [[gnu::noinline]] void grow() {
         const std::size_t capacity = capacity_ * 2 + 64;
-        auto data = std::make_unique_for_overwrite<T[]>(capacity);
+        std::unique_ptr<T[]> data(new T[capacity]);
         if (size_ > 0) std::memcpy(data.get(), data_.get(), size_ * sizeof(T));
         data_ = std::move(data);
         capacity_ = capacity;
