@@ -1,6 +1,7 @@
 #include "platform/engine/physics.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -312,7 +313,14 @@ bool Physics::obstacle_grid_ready() {
             for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
             obstacle_grid_valid_ = false;
         } else if (!obstacle_grid_valid_) {
-            obstacle_grid_.build(obstacle_footprints_);
+            // A volume of negative size (broken content) has bounds with a
+            // negative half; what it can block lies within the positive one.
+            std::vector<OrientedBox> spans(obstacle_footprints_);
+            for (OrientedBox& b : spans) {
+                b.half.x = std::abs(b.half.x);
+                b.half.z = std::abs(b.half.z);
+            }
+            obstacle_grid_.build(spans);
             obstacle_grid_valid_ = true;
         }
     }

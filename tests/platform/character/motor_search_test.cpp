@@ -56,6 +56,7 @@ public:
         if (kind == 4 || kind == 5) {
             auto& ball = o.add_component<SphereVolume>();
             ball.radius = uniform(0.1f, 3) * scale_;
+            if (kind == 5 && chance(0.2f)) ball.radius = -ball.radius;  // broken content
             ball.center = {0, uniform(-0.5f, 2), 0};
         } else {
             auto& box = o.add_component<BoxVolume>();
@@ -69,6 +70,7 @@ public:
             box.trigger = kind == 6;
         }
         if (kind == 7) o.add_component<Body>();  // a volume that moves: never an obstacle
+        if (kind == 8 && chance(0.05f)) o.set_position({NAN, 0, 0});  // broken content
         made_.push_back(&o);
         return o;
     }
