@@ -172,6 +172,8 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
             const OrientedBox b = turned_box(c.spread, c.smallest, c.largest, c.quat_scale);
             const bool expected = overlaps_by_every_axis(a, b);
             ASSERT_EQ(overlaps(a, b), expected) << c.name << ", pair " << k;
+            // The physics tests a pair of volumes once for both orders.
+            ASSERT_EQ(overlaps(b, a), expected) << c.name << ", pair " << k << " swapped";
             here += expected ? 1 : 0;
         }
         EXPECT_GT(here, 100) << c.name;
@@ -190,6 +192,7 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
         if (which == 2) odd.axes[1].z = nan;
         EXPECT_EQ(overlaps(a, odd), overlaps_by_every_axis(a, odd)) << which;
         EXPECT_EQ(overlaps(odd, a), overlaps_by_every_axis(odd, a)) << which;
+        EXPECT_EQ(overlaps(a, odd), overlaps(odd, a)) << which;
     }
 }
 
@@ -259,6 +262,7 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
             }
             const bool expected = overlaps(a, b);
             ASSERT_EQ(overlaps_upright(a, b), expected) << c.name << ", pair " << k;
+            ASSERT_EQ(overlaps_upright(b, a), expected) << c.name << ", pair " << k << " swapped";
             // A sphere about as large as b, at b's centre or at one of its corners.
             const Sphere ball{k % 2 ? b.center : b.center + b.axes[0] * b.half.x + b.axes[2] * b.half.z,
                               k % 3 ? b.half.y : 0.0f};
