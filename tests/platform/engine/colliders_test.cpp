@@ -113,6 +113,18 @@ TEST(Colliders, KeptWorldShapesFollowMovesAndSettings) {
     EXPECT_NEAR(turned.half.z, 3, 1e-5);
     EXPECT_NEAR(turned.center.x, 10, 1e-4);
     EXPECT_NEAR(turned.center.z, -9, 1e-4);
+
+    // Setting the value already held keeps the transform and the shapes as
+    // kept; a zero of the other sign is another value.
+    const std::uint64_t version = crate.transform_version();
+    const std::uint64_t shape = box.shape_generation();
+    holder.set_local_rotation(holder.local_rotation());
+    crate.set_local_position(crate.local_position());
+    EXPECT_EQ(crate.transform_version(), version);
+    EXPECT_EQ(box.shape_generation(), shape);
+    crate.set_local_position({2, -0.0f, 0});
+    EXPECT_NE(crate.transform_version(), version);
+    EXPECT_EQ(std::signbit(crate.local_position().y), true);
 }
 
 
