@@ -39,10 +39,14 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
     span.x1 = index(box.center.x + box.half.x + pad_x, min_x_, width_);
     span.z0 = index(box.center.z - box.half.z - pad_z, min_z_, depth_);
     span.z1 = index(box.center.z + box.half.z + pad_z, min_z_, depth_);
+    span.outside = box.center.x - box.half.x - 2 * pad_x > max_x_ ||
+                   box.center.x + box.half.x + 2 * pad_x < min_x_ ||
+                   box.center.z - box.half.z - 2 * pad_z > max_z_ ||
+                   box.center.z + box.half.z + 2 * pad_z < min_z_;
     return true;
 }
 
-void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
+void BoundsGrid::build(std::span<const OrientedBox> bounds) {
     count_ = bounds.size();
     everywhere_.clear();
     items_.clear();
@@ -81,6 +85,8 @@ void BoundsGrid::build(const std::vector<OrientedBox>& bounds) {
     per_cell_ = 1 / cell_;
     min_x_ = lo_x;
     min_z_ = lo_z;
+    max_x_ = hi_x;
+    max_z_ = hi_z;
     width_ = static_cast<int>(std::min(w, kMaxSide));
     depth_ = static_cast<int>(std::min(d, kMaxSide));
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(depth_);
@@ -113,6 +119,12 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
     Span s;
     if (width_ == 0 || !span_of(box, s) || cell_count(s.x0, s.z0, s.x1, s.z1) > kMaxCellsPerQuery) {
         for (std::uint32_t i = 0; i < count_; ++i) out.push_back(i);
+        return;
+    }
+    // A box clear of everything the cells hold meets only what is listed
+    // everywhere (a query's own padding is counted twice, to be safe).
+    if (s.outside) {
+        out.assign(everywhere_.begin(), everywhere_.end());
         return;
     }
     // One cell and nothing listed everywhere: the cell's list, already in order.

@@ -6,6 +6,7 @@
 // with bounds that are not finite, are listed for every query.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/colliders.hpp"
@@ -15,13 +16,14 @@ namespace gb {
 class BoundsGrid {
 public:
     // Sorts entries 0..bounds.size()-1 into cells sized after the bounds.
-    void build(const std::vector<OrientedBox>& bounds);
+    void build(std::span<const OrientedBox> bounds);
     // Fills `out` (cleared first) with the candidates for `box`, increasing.
     void candidates(const OrientedBox& box, std::vector<std::uint32_t>& out);
 
 private:
     struct Span {
         int x0, z0, x1, z1;
+        bool outside = false;  // clear of every entry's cells
     };
     // The cells a box covers, widened a little so that rounding in the
     // exact test can never overlap what the cells missed; false when the box
@@ -30,6 +32,7 @@ private:
 
     std::size_t count_ = 0;
     float min_x_ = 0, min_z_ = 0, cell_ = 1, per_cell_ = 1;
+    float max_x_ = 0, max_z_ = 0;  // with min_x_, min_z_: what the entries cover
     int width_ = 0, depth_ = 0;
     std::vector<std::uint32_t> starts_;  // per cell, into items_ (one more than cells)
     std::vector<std::uint32_t> items_;

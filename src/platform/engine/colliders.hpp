@@ -117,7 +117,12 @@ protected:
     };
 
 private:
+    friend class Physics;
     Shape shape_;
+    // What this volume is in the physics step under way: set by the step
+    // for its own use, so that a contact's trigger is checked in one read.
+    enum class StepPart : std::uint8_t { None, ChangedTrigger, UnchangedTrigger };
+    StepPart step_part_ = StepPart::None;
 };
 
 class BoxVolume : public Collider {

@@ -3,6 +3,7 @@
 // transform and components. Created and removed only through the world.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,11 +102,15 @@ public:
     const Vec3& local_position() const { return local_position_; }
     const Quat& local_rotation() const { return local_rotation_; }
     const Vec3& local_scale() const { return local_scale_; }
+    // Setting the very value already held (bit for bit) changes nothing, so
+    // what is kept from the transform stays valid.
     void set_local_position(const Vec3& p) {
+        if (same_bits(local_position_, p)) return;
         local_position_ = p;
         transform_changed();
     }
     void set_local_rotation(const Quat& r) {
+        if (same_bits(local_rotation_, r)) return;
         local_rotation_ = r;
         transform_changed();
     }
@@ -189,6 +194,10 @@ private:
     // Marks the kept world transform of this object and everything below it
     // as stale. A stale object's descendants are all stale already (a kept
     // transform is computed from its parent's), so the walk stops there.
+    template <class T>
+    static bool same_bits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
     void transform_changed() {
         if (!transform_stale_) mark_transform_stale();
     }

@@ -10,18 +10,13 @@ namespace gb {
 
 namespace {
 
-// Axis-aligned overlap of two bounds (as returned by Collider::bounds()).
-inline bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
-    return std::abs(a.center.x - b.center.x) <= a.half.x + b.half.x &&
-           std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
-           std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
-}
-
-constexpr std::size_t kDirectPairs = 512;
+// Up to this many mover-trigger pairs a scan of every trigger's bounds is
+// cheaper than sorting them into grid cells first.
+constexpr std::size_t kScanPairs = 1 << 16;
 
 }  // namespace
 
-Physics::Physics(World& world) : world_(world) {
+Physics::Physics(World& world) : world_(world), scan_pairs_(kScanPairs) {
     world.add_fixed_system([this](World&, float) { step(); });
 }
 
@@ -29,6 +24,8 @@ void Physics::add(Collider& collider) {
     if (std::find(colliders_.begin(), colliders_.end(), &collider) == colliders_.end()) {
         colliders_.push_back(&collider);
         numbers_.push_back(next_number_++);
+        mover_shape_.push_back(0);
+        trigger_shape_.push_back(0);
         ++version_;
     }
 }
@@ -36,14 +33,15 @@ void Physics::add(Collider& collider) {
 void Physics::remove(Collider& collider) {
     const auto at = std::find(colliders_.begin(), colliders_.end(), &collider);
     if (at != colliders_.end()) {
-        numbers_.erase(numbers_.begin() + (at - colliders_.begin()));
+        const auto index = at - colliders_.begin();
+        numbers_.erase(numbers_.begin() + index);
+        mover_shape_.erase(mover_shape_.begin() + index);
+        trigger_shape_.erase(trigger_shape_.begin() + index);
         colliders_.erase(at);
     }
     ++version_;
-    const std::size_t before = contacts_.size();
-    std::erase_if(contacts_,
-                  [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; });
-    if (contacts_.size() != before) {
+    if (contacts_.erase_if(
+            [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; }) > 0) {
         contact_cursor_ = 0;
         ++removals_;
     }
@@ -74,93 +72,163 @@ bool Physics::in_contact(const Contact& contact) const {
            at->other == contact.other;
 }
 
-bool Physics::was_in_contact(const PairKey& key) {
-    while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < key)
-        ++contact_cursor_;
-    return contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key;
+void Physics::gather() {
+    movers_.clear();
+    mover_numbers_.clear();
+    mover_views_.clear();
+    mover_unchanged_.clear();
+    mover_as_trigger_.clear();
+    triggers_.clear();
+    trigger_numbers_.clear();
+    trigger_bounds_.clear();
+    trigger_views_.clear();
+    trigger_as_mover_.clear();
+    changed_triggers_.clear();
+    changed_bounds_.clear();
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        const bool mover = on_body_[i];
+        c->step_part_ = Collider::StepPart::None;
+        if (!mover && !c->trigger) {
+            mover_shape_[i] = trigger_shape_[i] = 0;
+            continue;
+        }
+        const ShapeView view = c->view();
+        const std::uint64_t shape = view.generation;
+        if (mover) {
+            movers_.push_back(c);
+            mover_numbers_.push_back(numbers_[i]);
+            mover_views_.push_back(view);
+            mover_unchanged_.push_back(shape != 0 && shape == mover_shape_[i]);
+            mover_as_trigger_.push_back(c->trigger ? static_cast<std::int32_t>(triggers_.size()) : -1);
+        }
+        mover_shape_[i] = mover ? shape : 0;
+        if (c->trigger) {
+            const auto t = static_cast<std::uint32_t>(triggers_.size());
+            triggers_.push_back(c);
+            trigger_numbers_.push_back(numbers_[i]);
+            trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            trigger_views_.push_back(view);
+            trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
+            if (shape == 0 || shape != trigger_shape_[i]) {
+                c->step_part_ = Collider::StepPart::ChangedTrigger;
+                changed_triggers_.push_back(t);
+                changed_bounds_.push_back(trigger_bounds_.back());
+            } else {
+                c->step_part_ = Collider::StepPart::UnchangedTrigger;
+            }
+        }
+        trigger_shape_[i] = c->trigger ? shape : 0;
+    }
 }
 
-bool Physics::overlap_of(Collider& trigger, const ShapeView& a, Collider& other,
-                         const ShapeView& b, const PairKey& key, int& overlapped_last) {
-    if (a.generation == 0 || b.generation == 0) return trigger.overlaps(other);
-    while (test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key < key) ++test_cursor_;
-    const bool tested_last = test_cursor_ < tests_last_.size() && tests_last_[test_cursor_].key == key;
-    overlapped_last = tested_last && tests_last_[test_cursor_].overlap;
-    bool overlap;
-    if (tested_last && tests_last_[test_cursor_].trigger_shape == a.generation &&
-        tests_last_[test_cursor_].other_shape == b.generation) {
-        overlap = tests_last_[test_cursor_].overlap;
-    } else {
-        overlap = Collider::overlaps(a, b);
-    }
-    tests_now_.push_back({key, a.generation, b.generation, overlap});
+inline bool Physics::meets(std::size_t m, std::uint32_t t) {
+    const ShapeView& mover = mover_views_[m];
+    const ShapeView& trigger = trigger_views_[t];
+    if (mover.generation == 0 || trigger.generation == 0) return triggers_[t]->overlaps(*movers_[m]);
+    // A box or sphere test gives the same answer with its two volumes
+    // swapped, so a pair of volumes that are each a mover and a trigger is
+    // tested once: by the earlier mover, for the later one too.
+    std::vector<Mirrored>& answers = mirrored_[m];
+    std::size_t& cursor = mirrored_cursor_[m];
+    while (cursor < answers.size() && answers[cursor].trigger < t) ++cursor;
+    if (cursor < answers.size() && answers[cursor].trigger == t) return answers[cursor].overlap;
+    const bool overlap = Collider::overlaps(trigger, mover);
+    const std::int32_t later = trigger_as_mover_[t];
+    const std::int32_t mine = mover_as_trigger_[m];
+    if (later > static_cast<std::int32_t>(m) && mine >= 0)
+        mirrored_[static_cast<std::size_t>(later)].push_back({static_cast<std::uint32_t>(mine), overlap});
     return overlap;
+}
+
+inline void Physics::add_contact(std::size_t m, std::uint32_t t) {
+    const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
+    while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < key)
+        ++contact_cursor_;
+    const bool before = contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key;
+    if (before) ++contact_cursor_;
+    now_.push_back({triggers_[t], movers_[m], key});
+    if (!before) entered_.push_back(now_.back());
+}
+
+void Physics::pair_changed_mover(std::size_t m) {
+    Collider* mover = movers_[m];
+    const ShapeView& view = mover_views_[m];
+    const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    if (use_grid_) {
+        grid_.candidates(bounds, candidates_);
+    } else {
+        scan_.overlapping(bounds, candidates_);  // exactly the bounds that overlap
+    }
+    for (const std::uint32_t t : candidates_) {
+        if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
+        Collider* trigger = triggers_[t];
+        if (trigger == mover || &trigger->object() == &mover->object()) continue;
+        if (meets(m, t)) add_contact(m, t);
+    }
+}
+
+void Physics::pair_unchanged_mover(std::size_t m) {
+    Collider* mover = movers_[m];
+    const ShapeView& view = mover_views_[m];
+    const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const std::uint64_t number = mover_numbers_[m];
+    while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key.mover < number)
+        ++contact_cursor_;
+    // The last step's contacts with triggers that have not changed are kept;
+    // those with triggers that have are found again by the tests below.
+    auto keep_held_before = [&](std::uint64_t trigger_number) {
+        for (; contact_cursor_ < contacts_.size(); ++contact_cursor_) {
+            const Contact& c = contacts_[contact_cursor_];
+            if (c.key.mover != number || c.key.trigger >= trigger_number) break;
+            if (c.trigger->step_part_ == Collider::StepPart::UnchangedTrigger) now_.push_back(c);
+        }
+    };
+    if (use_grid_) {
+        changed_grid_.candidates(bounds, candidates_);
+    } else {
+        changed_scan_.overlapping(bounds, candidates_);
+    }
+    for (const std::uint32_t k : candidates_) {
+        const std::uint32_t t = changed_triggers_[k];
+        if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
+        Collider* trigger = triggers_[t];
+        if (trigger == mover || &trigger->object() == &mover->object()) continue;
+        if (!meets(m, t)) continue;
+        keep_held_before(trigger_numbers_[t]);
+        add_contact(m, t);
+    }
+    keep_held_before(UINT64_MAX);
 }
 
 void Physics::step() {
     refresh_on_body();
     // Movers: every volume that belongs to a body, triggers included.
-    movers_.clear();
-    mover_numbers_.clear();
-    triggers_.clear();
-    trigger_numbers_.clear();
-    trigger_bounds_.clear();
-    trigger_views_.clear();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (on_body_[i]) {
-            movers_.push_back(c);
-            mover_numbers_.push_back(numbers_[i]);
-        }
-        if (c->trigger) {
-            triggers_.push_back(c);
-            trigger_numbers_.push_back(numbers_[i]);
-            const ShapeView view = c->view();
-            trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
-            trigger_views_.push_back(view);
-        }
-    }
-
+    gather();
     now_.clear();
     entered_.clear();
     contact_cursor_ = 0;
-    // Every pair tested as overlapping at the last step became a contact
-    // then; unless remove() has taken some away since, that answers
-    // whether a pair was in contact without walking the contacts.
-    const bool contacts_as_tested = removals_ == removals_settled_;
-    test_cursor_ = 0;
-    // Few pairs are tested directly; many through the grid of trigger
-    // bounds, which lists the same triggers that can overlap, in order.
-    const bool use_grid = movers_.size() * triggers_.size() > kDirectPairs;
-    if (use_grid) {
-        grid_.build(trigger_bounds_);
+    mirrored_.resize(movers_.size());
+    mirrored_cursor_.assign(movers_.size(), 0);
+    for (auto& answers : mirrored_) answers.clear();
+    // The triggers each mover may meet: from a scan of all their bounds, or
+    // for many pairs from grids, which list at least those, in order.
+    use_grid_ = movers_.size() * triggers_.size() > scan_pairs_;
+    if (use_grid_) {
+        grid_.build({trigger_bounds_.data(), trigger_bounds_.size()});
+        changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
     } else {
-        candidates_.resize(triggers_.size());
-        for (std::uint32_t i = 0; i < candidates_.size(); ++i) candidates_[i] = i;
+        scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+        changed_scan_.assign({changed_bounds_.data(), changed_bounds_.size()});
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {
-        Collider* mover = movers_[m];
-        const ShapeView mover_view = mover->view();
-        const OrientedBox mover_bounds = mover_view.bounds ? *mover_view.bounds : mover->bounds();
-        if (use_grid) grid_.candidates(mover_bounds, candidates_);
-        for (const std::uint32_t i : candidates_) {
-            if (!bounds_overlap(mover_bounds, trigger_bounds_[i])) continue;
-            Collider* trigger = triggers_[i];
-            if (trigger == mover || &trigger->object() == &mover->object()) continue;
-            const PairKey key{mover_numbers_[m], trigger_numbers_[i]};
-            int overlapped_last = -1;  // -1: not known from the tests
-            if (!overlap_of(*trigger, trigger_views_[i], *mover, mover_view, key, overlapped_last))
-                continue;
-            now_.push_back({trigger, mover, key});
-            const bool before = contacts_as_tested && overlapped_last >= 0 ? overlapped_last == 1
-                                                                           : was_in_contact(key);
-            if (!before) entered_.push_back({trigger, mover, key});
+        if (mover_unchanged_[m]) {
+            pair_unchanged_mover(m);
+        } else {
+            pair_changed_mover(m);
         }
     }
-    std::swap(tests_last_, tests_now_);
-    tests_now_.clear();
-    test_cursor_ = 0;
-    std::swap(contacts_, now_);
+    contacts_.swap(now_);
     contact_cursor_ = 0;
     // Hooks may switch volumes off or remove objects: each report checks that
     // both volumes still take part. They cannot start another step, so the
@@ -171,7 +239,6 @@ void Physics::step() {
         if (removals_ != removals && !in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
-    removals_settled_ = removals_;
 }
 
 void Physics::report_enter(Collider& trigger, Collider& other) {

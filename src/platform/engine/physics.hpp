@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/append_list.hpp"
 #include "platform/engine/bounds_grid.hpp"
+#include "platform/engine/bounds_scan.hpp"
 #include "platform/engine/colliders.hpp"
 #include "platform/engine/component.hpp"
 
@@ -32,6 +34,10 @@ public:
 
     // Finds new contacts and reports them; runs as a fixed-rate system.
     void step();
+    // Up to how many mover-trigger pairs a step scans every trigger's bounds
+    // instead of sorting them into grids (the answers are the same; tests set
+    // it to 0 to try the grids on a small scene).
+    void set_scan_pairs(std::size_t pairs) { scan_pairs_ = pairs; }
 
     // Every enabled volume that overlaps the sphere (triggers only when asked).
     std::vector<Collider*> overlap_sphere(const Vec3& center, float radius,
@@ -71,20 +77,29 @@ private:
     void refresh_on_body();
     // Whether the pair is among contacts_ (a binary search by key).
     bool in_contact(const Contact& contact) const;
-    // The same, while contacts_ still holds the last step's: asked in
-    // increasing key order, so a cursor walks forward.
-    bool was_in_contact(const PairKey& key);
     void report_enter(Collider& trigger, Collider& other);
-    // trigger.overlaps(other), answered from the last step's test of the
-    // pair while neither shape generation has changed since.
-    // Sets overlapped_last to whether the last step's test of the pair found
-    // an overlap (0 or 1), when the pair is one that is tested so.
-    bool overlap_of(Collider& trigger, const ShapeView& trigger_shape, Collider& other,
-                    const ShapeView& other_shape, const PairKey& key, int& overlapped_last);
+
+    // One step's pairing, in increasing key order. A pair whose two volumes
+    // both took the same part with the same shape at the last step meets
+    // exactly as it did then, so a mover that has not changed takes its
+    // contacts with unchanged triggers from the last step and is tested only
+    // against the triggers that have changed.
+    void gather();
+    void pair_changed_mover(std::size_t m);
+    void pair_unchanged_mover(std::size_t m);
+    // Whether the pair meets: tested exactly, or the answer of the same two
+    // volumes tested the other way round earlier in this step.
+    [[gnu::always_inline]] inline bool meets(std::size_t m, std::uint32_t t);
+    // Records a pair found meeting. contacts_ still holds the last step's,
+    // which contact_cursor_ walks forward to tell whether the pair met then.
+    [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
     std::vector<std::uint64_t> numbers_;  // numbers_[i]: the number of colliders_[i]
+    // The shape generation colliders_[i] had as a mover and as a trigger at
+    // the last step (0: it did not take that part, or has no generation).
+    std::vector<std::uint64_t> mover_shape_, trigger_shape_;
     std::uint64_t next_number_ = 1;
     // Whether colliders_[i] belongs to a body, as of the versions below.
     std::vector<char> on_body_;
@@ -92,26 +107,36 @@ private:
     std::size_t on_body_version_ = 0;
     bool on_body_valid_ = false;
     // The contacts of the last step, in increasing key order.
-    std::vector<Contact> contacts_;
+    AppendList<Contact> contacts_;
     std::size_t contact_cursor_ = 0;
     std::uint64_t removals_ = 0;  // counts remove() calls that forgot contacts
-    std::uint64_t removals_settled_ = 0;  // removals_ at the end of the last step
     // Working lists of step(), kept to save allocating them at every step.
-    std::vector<Collider*> movers_, triggers_;
-    std::vector<std::uint64_t> mover_numbers_, trigger_numbers_;
-    std::vector<OrientedBox> trigger_bounds_;
-    std::vector<ShapeView> trigger_views_;  // their shapes, read once a step
-    std::vector<Contact> now_, entered_;
-    BoundsGrid grid_;
+    // Movers and triggers with their numbers, shapes read once a step and
+    // bounds; for a volume that is both, its index in the other list.
+    AppendList<Collider*> movers_, triggers_;
+    AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
+    AppendList<ShapeView> mover_views_, trigger_views_;
+    AppendList<OrientedBox> trigger_bounds_;
+    AppendList<char> mover_unchanged_;
+    AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
+    // The triggers that have changed since the last step, and their bounds.
+    AppendList<std::uint32_t> changed_triggers_;
+    AppendList<OrientedBox> changed_bounds_;
+    AppendList<Contact> now_, entered_;
+    bool use_grid_ = false;
+    std::size_t scan_pairs_;
+    BoundsGrid grid_, changed_grid_;
+    BoundsScan scan_, changed_scan_;
     std::vector<std::uint32_t> candidates_;
-    // The exact tests of the last step and of this one, in increasing key order.
-    struct Tested {
-        PairKey key;
-        std::uint64_t trigger_shape, other_shape;
+    // Tests of a mover against a trigger that is itself a later mover,
+    // answered again when that mover meets this one's trigger: per later
+    // mover, (trigger index, answer) in increasing trigger order.
+    struct Mirrored {
+        std::uint32_t trigger;
         bool overlap;
     };
-    std::vector<Tested> tests_last_, tests_now_;
-    std::size_t test_cursor_ = 0;
+    std::vector<std::vector<Mirrored>> mirrored_;
+    std::vector<std::size_t> mirrored_cursor_;
     std::vector<Obstacle> obstacles_;
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes

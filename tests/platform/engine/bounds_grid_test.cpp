@@ -1,5 +1,6 @@
 // The grid of bounds lists every entry a box may overlap, in increasing
-// order and once each, whatever the sizes, places and odd values involved.
+// order and once each, whatever the sizes, places and odd values involved;
+// the scan lists exactly the entries that overlap.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "platform/engine/bounds_grid.hpp"
+#include "platform/engine/bounds_scan.hpp"
 
 namespace gb {
 namespace {
@@ -31,13 +33,13 @@ struct Case {
     std::function<OrientedBox(std::mt19937&)> entry, query;
 };
 
-TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
+std::vector<Case> entries_and_queries() {
     const auto uniform = [](std::mt19937& r, float lo, float hi) {
         return std::uniform_real_distribution<float>(lo, hi)(r);
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<Case> cases = {
+    return {
         {"a crowd of small boxes",
          [&](std::mt19937& r) {
              return box_at(uniform(r, -10, 10), 0, uniform(r, -10, 10), 0.4f, 1, 0.4f);
@@ -83,8 +85,18 @@ TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
              if (pick < 0.2f) return box_at(0, 0, nan, 1, 1, 1);
              return box_at(uniform(r, -6, 6), 0, uniform(r, -6, 6), 0.5f, 1, 0.5f);
          }},
+        {"signed zeros and exact touching", [&](std::mt19937& r) {
+             const float x = std::round(uniform(r, -3, 3));
+             return box_at(x == 0 ? -0.0f : x, 0, std::round(uniform(r, -3, 3)), 0.5f, 0.5f, 0);
+         },
+         [&](std::mt19937& r) {
+             return box_at(std::round(uniform(r, -4, 4)) + 0.5f, 0.5f, -0.0f, 0, 0, 0.5f);
+         }},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
+    for (const Case& c : entries_and_queries()) {
         std::mt19937 random(7);
         std::vector<OrientedBox> entries(400);
         for (auto& e : entries) e = c.entry(random);
@@ -105,6 +117,28 @@ TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
             }
         }
         EXPECT_GT(overlapping, 0u) << c.name;  // the case does test something
+    }
+}
+
+TEST(BoundsScanTest, ListsExactlyTheOverlappingEntriesInOrder) {
+    // Counts around the scan's blocks of four and words of 64, and none.
+    for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 63u, 64u, 65u, 130u, 403u}) {
+        for (const Case& c : entries_and_queries()) {
+            std::mt19937 random(static_cast<unsigned>(count) + 1);
+            std::vector<OrientedBox> entries(count);
+            for (auto& e : entries) e = c.entry(random);
+            BoundsScan scan;
+            scan.assign(entries);
+            std::vector<std::uint32_t> listed, expected;
+            for (int q = 0; q < 60; ++q) {
+                const OrientedBox query = c.query(random);
+                expected.clear();
+                for (std::uint32_t i = 0; i < entries.size(); ++i)
+                    if (overlap(query, entries[i])) expected.push_back(i);
+                scan.overlapping(query, listed);
+                ASSERT_EQ(listed, expected) << c.name << ", " << count << " entries, query " << q;
+            }
+        }
     }
 }
 

@@ -113,6 +113,18 @@ TEST(Colliders, KeptWorldShapesFollowMovesAndSettings) {
     EXPECT_NEAR(turned.half.z, 3, 1e-5);
     EXPECT_NEAR(turned.center.x, 10, 1e-4);
     EXPECT_NEAR(turned.center.z, -9, 1e-4);
+
+    // Setting the value already held keeps the transform and the shapes as
+    // kept; a zero of the other sign is another value.
+    const std::uint64_t version = crate.transform_version();
+    const std::uint64_t shape = box.shape_generation();
+    holder.set_local_rotation(holder.local_rotation());
+    crate.set_local_position(crate.local_position());
+    EXPECT_EQ(crate.transform_version(), version);
+    EXPECT_EQ(box.shape_generation(), shape);
+    crate.set_local_position({2, -0.0f, 0});
+    EXPECT_NE(crate.transform_version(), version);
+    EXPECT_EQ(std::signbit(crate.local_position().y), true);
 }
 
 
@@ -172,6 +184,8 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
             const OrientedBox b = turned_box(c.spread, c.smallest, c.largest, c.quat_scale);
             const bool expected = overlaps_by_every_axis(a, b);
             ASSERT_EQ(overlaps(a, b), expected) << c.name << ", pair " << k;
+            // The physics tests a pair of volumes once for both orders.
+            ASSERT_EQ(overlaps(b, a), expected) << c.name << ", pair " << k << " swapped";
             here += expected ? 1 : 0;
         }
         EXPECT_GT(here, 100) << c.name;
@@ -190,6 +204,7 @@ TEST(Colliders, BoxTestsAgreeWithTryingEveryAxis) {
         if (which == 2) odd.axes[1].z = nan;
         EXPECT_EQ(overlaps(a, odd), overlaps_by_every_axis(a, odd)) << which;
         EXPECT_EQ(overlaps(odd, a), overlaps_by_every_axis(odd, a)) << which;
+        EXPECT_EQ(overlaps(a, odd), overlaps(odd, a)) << which;
     }
 }
 
@@ -259,6 +274,7 @@ TEST(Colliders, UprightBoxTestsAgreeWithThePlainTest) {
             }
             const bool expected = overlaps(a, b);
             ASSERT_EQ(overlaps_upright(a, b), expected) << c.name << ", pair " << k;
+            ASSERT_EQ(overlaps_upright(b, a), expected) << c.name << ", pair " << k << " swapped";
             // A sphere about as large as b, at b's centre or at one of its corners.
             const Sphere ball{k % 2 ? b.center : b.center + b.axes[0] * b.half.x + b.axes[2] * b.half.z,
                               k % 3 ? b.half.y : 0.0f};

@@ -171,20 +171,24 @@ bool meets_plainly(const Collider& trigger, const Collider& mover) {
     return overlaps(trigger.as_sphere()->sphere(), mover.as_sphere()->sphere());
 }
 
-// Many volumes moving, turning and switching on and off at random: the
-// entries reported at each step are those a plain reckoning of every pair
-// finds, taking away what was in contact at the step before.
+// Many volumes moving, turning, switching on and off and turning into
+// triggers and back at random, some still while others move: the entries
+// reported at each step are those a plain reckoning of every pair finds,
+// taking away what was in contact at the step before.
 TEST_F(PhysicsTest, EntriesMatchAPlainReckoningOfEveryPair) {
     struct Case {
         const char* name;
         int walkers, fighters, rooms;
         std::size_t least_entries;  // so that the case does test something
+        bool grids = false;         // the grids even for these few pairs
     };
-    const Case cases[] = {{"few: every pair tried", 2, 2, 3, 10},
-                          {"many: through the grid", 14, 14, 10, 300}};
+    const Case cases[] = {{"few", 2, 2, 3, 10},
+                          {"many, scanning the bounds", 14, 14, 10, 300},
+                          {"many, through the grids", 14, 14, 10, 300, true}};
     for (const Case& c : cases) {
         test::ContentFixture local{ComponentRegistry{}};
         World& w = local.world();
+        if (c.grids) w.service<Physics>().set_scan_pairs(0);
         std::mt19937 random(31);
         const auto uniform = [&](float lo, float hi) {
             return std::uniform_real_distribution<float>(lo, hi)(random);
@@ -256,16 +260,24 @@ TEST_F(PhysicsTest, EntriesMatchAPlainReckoningOfEveryPair) {
         }
         std::size_t entries = 0;
         for (int step = 0; step < 400; ++step) {
-            if (step % 5 != 4) {  // every fifth step nothing moves: kept results are used
+            // Every fifth step nothing moves, and every third few do: the
+            // last step's results are kept for the pairs that stay still.
+            if (step % 5 != 4) {
+                const float moving = step % 3 == 1 ? 0.15f : 0.7f;
                 for (Object* body : bodies) {
-                    if (uniform(0, 1) < 0.7f)
+                    if (uniform(0, 1) < moving)
                         body->set_position(body->position() + Vec3{uniform(-0.4f, 0.4f), 0, uniform(-0.4f, 0.4f)});
-                    if (uniform(0, 1) < 0.5f) body->set_rotation(Quat::from_euler({0, uniform(-180, 180), 0}));
+                    if (uniform(0, 1) < moving * 0.7f) body->set_rotation(Quat::from_euler({0, uniform(-180, 180), 0}));
                 }
                 for (Object* blade : blades) {
+                    if (uniform(0, 1) > moving) continue;
                     const float tilt = uniform(0, 1) < 0.2f ? uniform(-40, 40) : 0.0f;
                     blade->set_local_rotation(Quat::from_euler({tilt, uniform(-90, 90), 0}));
                 }
+            }
+            if (step % 11 == 5) {  // a volume turns into a trigger, or back
+                Collider* v = volumes[static_cast<std::size_t>(uniform(0, 1) * volumes.size()) % volumes.size()];
+                v->trigger = !v->trigger;
             }
             if (step % 7 == 3) {  // switch a volume off, or back on
                 Collider* v = volumes[static_cast<std::size_t>(uniform(0, 1) * volumes.size()) % volumes.size()];
