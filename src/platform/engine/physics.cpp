@@ -81,6 +81,7 @@ void Physics::gather() {
     triggers_.clear();
     trigger_numbers_.clear();
     trigger_bounds_.clear();
+    trigger_objects_.clear();
     trigger_views_.clear();
     trigger_as_mover_.clear();
     changed_triggers_.clear();
@@ -108,6 +109,7 @@ void Physics::gather() {
             triggers_.push_back(c);
             trigger_numbers_.push_back(numbers_[i]);
             trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            trigger_objects_.push_back(&c->object());
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
             if (shape == 0 || shape != trigger_shape_[i]) {
@@ -155,6 +157,7 @@ void Physics::pair_changed_mover(std::size_t m) {
     Collider* mover = movers_[m];
     const ShapeView& view = mover_views_[m];
     const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const Object* own = &mover->object();
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
     } else {
@@ -162,8 +165,7 @@ void Physics::pair_changed_mover(std::size_t m) {
     }
     for (const std::uint32_t t : candidates_) {
         if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
-        Collider* trigger = triggers_[t];
-        if (trigger == mover || &trigger->object() == &mover->object()) continue;
+        if (trigger_objects_[t] == own) continue;  // the mover itself, or beside it
         if (meets(m, t)) add_contact(m, t);
     }
 }
@@ -173,6 +175,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     const ShapeView& view = mover_views_[m];
     const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
     const std::uint64_t number = mover_numbers_[m];
+    const Object* own = &mover->object();
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key.mover < number)
         ++contact_cursor_;
     // The last step's contacts with triggers that have not changed are kept;
@@ -192,8 +195,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     for (const std::uint32_t k : candidates_) {
         const std::uint32_t t = changed_triggers_[k];
         if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
-        Collider* trigger = triggers_[t];
-        if (trigger == mover || &trigger->object() == &mover->object()) continue;
+        if (trigger_objects_[t] == own) continue;
         if (!meets(m, t)) continue;
         keep_held_before(trigger_numbers_[t]);
         add_contact(m, t);

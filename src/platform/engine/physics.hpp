@@ -117,6 +117,7 @@ private:
     AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
     AppendList<ShapeView> mover_views_, trigger_views_;
     AppendList<OrientedBox> trigger_bounds_;
+    AppendList<const Object*> trigger_objects_;
     AppendList<char> mover_unchanged_;
     AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
     // The triggers that have changed since the last step, and their bounds.
