@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -123,6 +124,13 @@ std::string run_program(const std::string& command, int& code) {
     return out;
 }
 
+// The program the whole-process figures run: this build's, or another build's
+// named by GRIDBLADE_BENCH_PROGRAM (to set two builds side by side).
+std::string program() {
+    const char* other = std::getenv("GRIDBLADE_BENCH_PROGRAM");
+    return other && *other ? other : GRIDBLADE_PROGRAM;
+}
+
 // Every level the content ships, in name order.
 std::vector<std::string> shipped_levels() {
     ComponentRegistry registry;
@@ -146,7 +154,7 @@ void levels_whole_process(benchmark::State& state, const std::vector<std::string
                     state.SkipWithError("no fresh data folder could be made");
                     return;
                 }
-                const std::string command = std::string(GRIDBLADE_PROGRAM) +
+                const std::string command = program() +
                                             " play --autopilot --level " + level + " --seed " +
                                             seed + " --data-dir " + dir->path() + " 2>&1";
                 state.ResumeTiming();

@@ -26,6 +26,8 @@ constexpr std::int64_t kKindInt = 0;
 constexpr std::int64_t kKindFloat = 1;
 constexpr std::int64_t kKindString = 2;
 constexpr std::size_t kKeyShownInMessages = 60;
+// A journal kept between commits is cut back to this size after each one.
+constexpr int kJournalSizeLimit = 64 * 1024;
 
 // A database file ("") and the files SQLite may keep beside it, which belong to it.
 constexpr std::array<const char*, 4> kFileSuffixes = {"", "-journal", "-wal", "-shm"};
@@ -76,6 +78,16 @@ std::optional<std::string> header_problem(const fs::path& file) {
         return std::string("is not an SQLite database");
     }
     return std::nullopt;
+}
+
+// The same kind and the same bits (floats compare as stored: -0 is not 0 and
+// each NaN is its own payload).
+bool same_value(const StoreValue& a, const StoreValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* f = std::get_if<float>(&a)) {
+        return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    }
+    return a == b;
 }
 
 bool is_busy(int rc) {
@@ -237,6 +249,7 @@ void SqliteStore::open_file() {
     }
     // A file left alone may still have been read (a read-only one); its
     // entries stay usable in memory.
+    if (!problem) remember_file(rows);
     if (!problem || problem->leave_alone) {
         for (StoreEntry& row : rows) {
             put_loaded(std::move(row.key), std::move(row.value));
@@ -302,7 +315,14 @@ void SqliteStore::open_file() {
                           "); progress will not be saved this session");
         return;
     }
+    remember_file(rows);
     report(message);
+}
+
+void SqliteStore::remember_file(const std::vector<StoreEntry>& rows) {
+    on_file_.clear();
+    for (const StoreEntry& row : rows) on_file_.emplace(row.key, row.value);
+    on_file_known_ = true;
 }
 
 void SqliteStore::run_in_memory(const std::string& why, const std::string& message) {
@@ -331,7 +351,33 @@ std::optional<SqliteStore::Problem> SqliteStore::connect_and_load(std::vector<St
     if (sqlite3_db_readonly(db_, "main") == 1) {
         return Problem{"is read-only", /*leave_alone=*/true};
     }
+    if (std::optional<Problem> problem = choose_journal()) return problem;
     return prepare_statements();
+}
+
+std::optional<SqliteStore::Problem> SqliteStore::choose_journal() {
+    auto problem = [this](int rc) {
+        return Problem{"cannot be used (" + std::string(sqlite3_errmsg(db_)) + ")", is_busy(rc)};
+    };
+    const std::string settings = "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = " +
+                                 std::to_string(kJournalSizeLimit);
+    if (const int rc = sqlite3_exec(db_, settings.c_str(), nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        return problem(rc);
+    }
+    // A file another program has put in WAL mode stays so: FULL syncs every
+    // commit there as well.
+    for (const char* sql : {"PRAGMA journal_mode", "PRAGMA journal_mode = PERSIST"}) {
+        StatementGuard stmt;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt.stmt);
+        if (rc != SQLITE_ROW) return problem(rc);
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt.stmt, 0));
+        if (mode && (sqlite3_stricmp(mode, "wal") == 0 || sqlite3_stricmp(mode, "persist") == 0)) {
+            return std::nullopt;
+        }
+    }
+    return Problem{"cannot be used (its journal cannot be kept between commits)"};
 }
 
 std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& rows) {
@@ -362,6 +408,14 @@ std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& r
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt.stmt);
         if (rc != SQLITE_ROW) return sqlite_problem(rc);
         version = sqlite3_column_int(stmt.stmt, 0);
+    }
+    {
+        // Tells later whether another connection has written since this read.
+        StatementGuard stmt;
+        int rc = query("PRAGMA data_version", stmt);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt.stmt);
+        if (rc != SQLITE_ROW) return sqlite_problem(rc);
+        file_version_ = sqlite3_column_int64(stmt.stmt, 0);
     }
     if (version > kFormatVersion) {
         return Problem{"was written by a newer version of the game (format " +
@@ -494,13 +548,14 @@ std::optional<SqliteStore::Problem> SqliteStore::create_schema() {
 }
 
 std::optional<SqliteStore::Problem> SqliteStore::prepare_statements() {
-    const std::array<std::pair<sqlite3_stmt**, const char*>, 6> statements = {{
+    const std::array<std::pair<sqlite3_stmt**, const char*>, 7> statements = {{
         {&begin_, "BEGIN IMMEDIATE"},
         {&commit_, "COMMIT"},
         {&rollback_, "ROLLBACK"},
         {&upsert_, "INSERT OR REPLACE INTO progress(key, kind, value) VALUES(?1, ?2, ?3)"},
         {&delete_one_, "DELETE FROM progress WHERE key = ?1"},
         {&delete_all_, "DELETE FROM progress"},
+        {&data_version_, "PRAGMA data_version"},
     }};
     for (const auto& [stmt, sql] : statements) {
         const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
@@ -514,7 +569,7 @@ std::optional<SqliteStore::Problem> SqliteStore::prepare_statements() {
 
 void SqliteStore::disconnect() noexcept {
     for (sqlite3_stmt** stmt :
-         {&begin_, &commit_, &rollback_, &upsert_, &delete_one_, &delete_all_}) {
+         {&begin_, &commit_, &rollback_, &upsert_, &delete_one_, &delete_all_, &data_version_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
@@ -570,6 +625,9 @@ bool SqliteStore::flush_pending(bool closing) {
         return true;
     }
     if (db_ && !sqlite3_get_autocommit(db_)) run(rollback_);
+    // A failed commit may or may not have reached the file: compare no more.
+    on_file_known_ = false;
+    on_file_.clear();
     report("saved progress: could not save " + describe_pending() + " to " + file_.string() + " (" +
            error + (closing ? "); they are lost" : "); they stay pending"));
     return false;
@@ -581,9 +639,22 @@ bool SqliteStore::write_pending(std::string& error) {
         return false;
     }
     if (run(begin_, &error) != SQLITE_DONE) return false;
-    if (cleared_ && run(delete_all_, &error) != SQLITE_DONE) return false;
+    // Under the write lock now: what this store knows of the file still holds
+    // if no other connection has written since.
+    if (on_file_known_) {
+        on_file_known_ = sqlite3_step(data_version_) == SQLITE_ROW &&
+                         sqlite3_column_int64(data_version_, 0) == file_version_;
+        sqlite3_reset(data_version_);
+        if (!on_file_known_) on_file_.clear();
+    }
+    const bool known = on_file_known_;
+    // Only what changes the file is written; a flush that changes nothing
+    // commits without writing, so without a sync.
+    const bool clear = cleared_ && !(known && on_file_.empty());
+    if (clear && run(delete_all_, &error) != SQLITE_DONE) return false;
     for (const std::string& key : pending_) {
         const StoreValue* value = find(key);
+        if (known && (clear ? value == nullptr : on_file(key, value))) continue;
         sqlite3_stmt* stmt = value ? upsert_ : delete_one_;
         sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (value) {
@@ -605,7 +676,24 @@ bool SqliteStore::write_pending(std::string& error) {
         }
         if (run(stmt, &error) != SQLITE_DONE) return false;
     }
-    return run(commit_, &error) == SQLITE_DONE;
+    if (run(commit_, &error) != SQLITE_DONE) return false;
+    if (known) {
+        if (cleared_) on_file_.clear();
+        for (const std::string& key : pending_) {
+            if (const StoreValue* value = find(key)) {
+                on_file_.insert_or_assign(key, *value);
+            } else {
+                on_file_.erase(key);
+            }
+        }
+    }
+    return true;
+}
+
+bool SqliteStore::on_file(const std::string& key, const StoreValue* value) const {
+    const auto it = on_file_.find(key);
+    if (it == on_file_.end()) return value == nullptr;
+    return value != nullptr && same_value(it->second, *value);
 }
 
 }  // namespace gb

@@ -23,11 +23,19 @@
 // cannot write to its file it runs in memory only: entries it could read stay
 // readable, and every flush of pending changes reports failure.
 //
+// Durability: a flush that reports success survives a power cut. The file
+// keeps a rollback journal with synchronous=FULL in PERSIST mode: committing
+// zeroes and syncs the journal's header, where deleting the journal (the
+// default) would leave the commit to an unsynced directory change. A flush
+// whose changes leave every value as the file already holds it writes
+// nothing, and so makes no sync at all.
+//
 // Not thread-safe: use one store from one thread.
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -94,11 +102,15 @@ private:
     std::optional<Problem> connect_and_load(std::vector<StoreEntry>& rows);
     std::optional<Problem> load(std::vector<StoreEntry>& rows);
     std::optional<Problem> create_schema();
+    std::optional<Problem> choose_journal();
     std::optional<Problem> prepare_statements();
+    void remember_file(const std::vector<StoreEntry>& rows);
     void run_in_memory(const std::string& why, const std::string& message);
     void disconnect() noexcept;
     bool flush_pending(bool closing);
     bool write_pending(std::string& error);
+    // True when `value` (nullptr: no entry) is what the file holds under `key`.
+    bool on_file(const std::string& key, const StoreValue* value) const;
     std::string describe_pending() const;
     void report(const std::string& message) const;
 
@@ -113,6 +125,14 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_one_ = nullptr;
     sqlite3_stmt* delete_all_ = nullptr;
+    sqlite3_stmt* data_version_ = nullptr;
+
+    // What the file holds, as this store last read or wrote it; valid while
+    // `on_file_known_` and no other connection has written since (SQLite's
+    // data_version is still `file_version_`).
+    std::map<std::string, StoreValue, std::less<>> on_file_;
+    bool on_file_known_ = false;
+    std::int64_t file_version_ = 0;
 
     std::set<std::string, std::less<>> pending_;
     bool cleared_ = false;
