@@ -71,6 +71,10 @@ void BM_StepObjects(benchmark::State& state) {
     state.SetLabel("2 components each (an every-frame and a late hook), 60 frames a second");
 }
 BENCHMARK(BM_StepObjects)->ArgName("objects")->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Fixed frame counts for an instruction counter: the difference between the
+// two, divided by 100, is one frame without the set-up.
+BENCHMARK(BM_StepObjects)->ArgName("objects")->Arg(100000)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepObjects)->ArgName("objects")->Arg(100000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The nearest of 50 tagged objects (half of them under a parent), searched
 // three times, as three callers in one frame would.

@@ -91,6 +91,10 @@ void BM_TwinThousandObjectsTwoScripts(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TwinThousandObjectsTwoScripts)->Unit(benchmark::kMicrosecond);
+// Fixed frame counts: under an instruction counter the difference between
+// the two, divided by 1,000, is one frame without the set-up.
+BENCHMARK(BM_TwinThousandObjectsTwoScripts)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwinThousandObjectsTwoScripts)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Fifty enemies, some under a parent (as spawned ones sit in their arena),
 // and one seeker running `range(0)` searches a frame.

@@ -137,19 +137,22 @@ private:
     // on_enable has run and on_disable has not (live): one byte in which every
     // set bit is a reason to skip a hook, so a walk decides with one test.
     static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kDormant = 8;
-    std::uint8_t hook_state_ = kDormant;
     bool live() const { return (hook_state_ & kDormant) == 0; }
     void set_live(bool live) {
         hook_state_ = static_cast<std::uint8_t>(live ? hook_state_ & ~kDormant
                                                      : hook_state_ | kDormant);
     }
 
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool detached_ = false;  // removed from its object
+    // The flags come last and take two bytes, so a derived type's first
+    // 4-byte field fits in the padding after them: a component with one such
+    // field and its counts then fill a 64-byte pooled block, one cache line.
     Object* object_ = nullptr;
     std::unique_ptr<Extras> extras_;
+    std::uint8_t hook_state_ = kDormant;
+    bool enabled_ : 1 = true;
+    bool awoken_ : 1 = false;
+    bool started_ : 1 = false;
+    bool detached_ : 1 = false;  // removed from its object
 };
 
 }  // namespace gb

@@ -203,27 +203,31 @@ private:
     }
     void mark_transform_stale();
 
+    // What a frame's hooks touch most comes first: the flags, then the
+    // position with the stale mark right after it, in 16 bytes that start
+    // 16 bytes into a pooled block (past the counts) and so never straddle a
+    // cache line; moving an object then reads and writes one line of it.
     World* world_;
-    std::uint64_t serial_;
-    std::string name_;
-    std::string tag_{kUntagged};
-    std::string template_path_;
-    std::shared_ptr<const Placement> placement_;  // set on an instance's root
-    Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    std::vector<std::shared_ptr<Component>> components_;
-    Vec3 local_position_;
-    Quat local_rotation_;
-    Vec3 local_scale_{1, 1, 1};
-    mutable WorldTransform world_transform_;
-    mutable bool transform_stale_ = true;
-    mutable std::uint64_t transform_version_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = true;
     bool removed_ = false;
     bool removal_pending_ = false;
     bool keep_across_scenes_ = false;
     bool building_ = false;  // being placed: hooks wait until the whole tree exists
+    Vec3 local_position_;
+    mutable bool transform_stale_ = true;
+    Quat local_rotation_;
+    Vec3 local_scale_{1, 1, 1};
+    mutable WorldTransform world_transform_;
+    mutable std::uint64_t transform_version_ = 0;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+    std::uint64_t serial_;
+    std::string name_;
+    std::string tag_{kUntagged};
+    std::string template_path_;
+    std::shared_ptr<const Placement> placement_;  // set on an instance's root
 };
 
 }  // namespace gb

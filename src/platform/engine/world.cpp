@@ -18,6 +18,23 @@ constexpr std::size_t kPrefetchFrom = 4096;
 constexpr std::size_t kMaxStoredReports = 10000;
 }  // namespace
 
+namespace {
+// Holds a removed component's place in the hook lists until they are
+// compacted; it belongs to no object, so it counts as removed as well.
+class LeftEntry final : public Component {
+    GB_COMPONENT(LeftEntry)
+};
+}  // namespace
+
+Component& World::left_entry() {
+    static Component& entry = []() -> Component& {
+        static LeftEntry left;
+        left.hook_state_ = 0xff;  // every reason to skip a hook
+        return left;
+    }();
+    return entry;
+}
+
 std::string ErrorReport::description() const {
     std::string out;
     if (!component.empty()) out += component + " on ";
@@ -311,7 +328,7 @@ void World::compact() {
 void World::compact_hook_lists() {
     hook_lists_need_compaction_ = false;
     for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_}) {
-        std::erase_if(*list, [](const Component* c) { return !c || c->removed(); });
+        std::erase_if(*list, [](const Component* c) { return c->removed(); });  // stand-ins too
     }
 }
 
@@ -402,8 +419,8 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
                      std::string_view step) {
     // Entries are added only between walks and compaction waits for the
     // walk's end, so the entries stay where they are meanwhile.
-    Component** const entries = list.data();
-    const std::size_t count = list.size();
+    Component** const begin = list.data();
+    Component** const end = begin + list.size();
     bool cleared = false;
     {
         struct Walking {
@@ -417,16 +434,14 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
         // running_ names each component while its hook runs (the hooks restore
         // what they change), and what it was before once the walk is done.
         const RunningScope running(*this, running_);
-        const auto visit = [&](std::size_t i) {
-            Component* c = entries[i];
-            if (!c) {
-                cleared = true;
-                return;
-            }
+        // A removed component's entry holds the stand-in (every skip bit set),
+        // so one test of the state byte decides every entry.
+        const auto visit = [&](Component** entry) {
+            Component* c = *entry;
             const std::uint8_t state = c->hook_state_;
-            if (state & (Component::kDormant | bit)) {
-                if (state & bit) {  // the type has no such hook
-                    entries[i] = nullptr;
+            if (state & (Component::kDormant | bit)) [[unlikely]] {
+                if (state & bit) {  // the type has no such hook, or the entry is a stand-in
+                    *entry = &left_entry();
                     cleared = true;
                 }
                 return;
@@ -439,18 +454,19 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
         // A small world's components stay cached, so its walk skips that.
         // A failing hook is reported and the walk goes on with the next entry
         // (the handler sits outside the loops, which keeps them tight).
-        const std::size_t prefetch_end = count > kPrefetchFrom ? count - kHookPrefetch : 0;
-        std::size_t i = 0;
-        while (i < count) {
+        Component** const prefetch_end =
+            list.size() > kPrefetchFrom ? end - kHookPrefetch : begin;
+        Component** at = begin;
+        while (at != end) {
             try {
-                for (; i < prefetch_end; ++i) {
-                    __builtin_prefetch(entries[i + kHookPrefetch]);
-                    visit(i);
+                for (; at < prefetch_end; ++at) {
+                    __builtin_prefetch(at[kHookPrefetch]);
+                    visit(at);
                 }
-                for (; i < count; ++i) visit(i);
+                for (; at != end; ++at) visit(at);
             } catch (const std::exception& e) {
-                report(entries[i], step, e.what());
-                ++i;
+                report(*at, step, e.what());
+                ++at;
             }
         }
     }
@@ -458,7 +474,7 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
     if (hook_lists_need_compaction_) {
         compact_hook_lists();
     } else if (cleared) {
-        std::erase(list, nullptr);
+        std::erase(list, &left_entry());
     }
 }
 
@@ -510,7 +526,8 @@ void World::run_removals() {
         c->detached_ = true;
         c->stop_routines();
         for (auto* list : {&fixed_hooks_, &update_hooks_, &late_hooks_})
-            std::replace(list->begin(), list->end(), c.get(), static_cast<Component*>(nullptr));
+            std::replace(list->begin(), list->end(), static_cast<Component*>(c.get()),
+                         &left_entry());
         if (c->object_) std::erase(c->object_->components_, c);
         hierarchy_changed();
     }

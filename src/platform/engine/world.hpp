@@ -225,6 +225,8 @@ private:
     template <class Hook>
     void run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
                   std::string_view step);
+    // The entry a removed component leaves in the hook lists.
+    static Component& left_entry();
     void run_calls();
     void run_routines();
     void run_removals();
@@ -262,8 +264,9 @@ private:
     std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;
     std::uint64_t hierarchy_version_ = 1;
     std::deque<std::weak_ptr<Component>> start_queue_;
-    // Started components in start order, one list per per-frame hook; entries
-    // are cleared when a component turns out not to have the hook or is removed.
+    // Started components in start order, one list per per-frame hook; an
+    // entry becomes left_entry() when its component turns out not to have
+    // the hook or is removed, and goes at the next compaction.
     std::vector<Component*> fixed_hooks_, update_hooks_, late_hooks_;
     std::vector<PendingCall> calls_;
     std::vector<ScheduledRoutine> routines_;
