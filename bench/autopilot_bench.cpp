@@ -8,8 +8,9 @@
 // set the figures before the 72 levels were measured on.
 //
 // The saved progress goes to a fresh folder under the temporary folder, on
-// disk: its syncs (about 16 a run) take from under a millisecond each on a
-// quiet disk to over 10 ms on a busy one. The ...InMemory variants put the
+// disk: its syncs (12 a run on a fresh folder, 2 of them to make the file)
+// take from under a millisecond each on a quiet disk to over 10 ms on a busy
+// one. The ...InMemory variants put the
 // folder in /dev/shm, so that they measure the game and not the disk.
 
 #include <benchmark/benchmark.h>

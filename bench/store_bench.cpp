@@ -122,6 +122,39 @@ void BM_FlushThousandChangesOverThousandKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushThousandChangesOverThousandKeys)->Unit(benchmark::kMillisecond);
 
+// The game's usual flush: one changed key over a database of 100 keys (one
+// commit and its syncs).
+void BM_FlushOneChangedKeyOverHundredKeys(benchmark::State& state) {
+    TempDir dir;
+    const std::vector<std::string> keys = make_keys();
+    auto store = open_store(dir.path() / "progress.sqlite", state);
+    for (int i = 0; i < 100; ++i) write_mixed(*store, keys[i], i, 0);
+    if (!store->flush()) state.SkipWithError("setup flush failed");
+    int round = 1;
+    for (auto _ : state) {
+        store->set_int("Score", round++);
+        if (!store->flush()) state.SkipWithError("flush failed");
+    }
+}
+BENCHMARK(BM_FlushOneChangedKeyOverHundredKeys)->Unit(benchmark::kMillisecond);
+
+// A flush of 1,000 pending keys each set to the value the file already holds.
+void BM_FlushThousandUnchangedValues(benchmark::State& state) {
+    TempDir dir;
+    const std::vector<std::string> keys = make_keys();
+    auto store = open_store(dir.path() / "progress.sqlite", state);
+    for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
+    if (!store->flush()) state.SkipWithError("setup flush failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
+        state.ResumeTiming();
+        if (!store->flush()) state.SkipWithError("flush failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+BENCHMARK(BM_FlushThousandUnchangedValues)->Unit(benchmark::kMillisecond);
+
 // Opening a database of 1,000 keys: checks and loads every row into the cache.
 void BM_OpenThousandKeys(benchmark::State& state) {
     TempDir dir;

@@ -1,9 +1,12 @@
 #include "platform/sqlite/sqlite_store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cfloat>
@@ -240,6 +243,7 @@ void SqliteStore::open_file() {
     }
 
     const bool existed = path_taken(file_);
+    if (!existed) make_whole_file();
     std::vector<StoreEntry> rows;
     std::optional<Problem> problem;
     if (std::optional<std::string> header = header_problem(file_)) {
@@ -308,6 +312,7 @@ void SqliteStore::open_file() {
     message += " aside to " + aside.string() + " and started with no saved progress";
 
     rows.clear();
+    make_whole_file();
     if (std::optional<Problem> fresh = connect_and_load(rows)) {
         disconnect();
         run_in_memory("cannot create a new database at " + name,
@@ -317,6 +322,47 @@ void SqliteStore::open_file() {
     }
     remember_file(rows);
     report(message);
+}
+
+void SqliteStore::make_whole_file() const {
+    // A journal left without its database is SQLite's to clear away (a new
+    // file of ours beside a journal that looks hot would be rolled back with it).
+    for (const char* suffix : kFileSuffixes) {
+        if (path_taken(with_suffix(file_, suffix))) return;
+    }
+    const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+    static std::atomic<unsigned> made{0};
+    const std::string temp = file_.string() + ".new-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(made++);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ::close(fd);
+    bool built = false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // No journal: nobody else knows this file, and a broken one is never
+        // given the database's name. FULL syncs it when the commit ends.
+        const std::string sql = std::string(
+                                    "PRAGMA journal_mode = OFF; PRAGMA synchronous = FULL; "
+                                    "BEGIN; ") +
+                                kCreateSchema + "; PRAGMA user_version = " +
+                                std::to_string(kFormatVersion) + "; COMMIT";
+        built = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close_v2(db);
+    // A hard link gives the file its name only if nothing has taken it meanwhile.
+    if (built && ::link(temp.c_str(), file_.c_str()) == 0) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::unlink(temp.c_str());
+        if (dir >= 0) {
+            // Syncing the folder once both names have changed keeps a power
+            // cut from bringing the temporary name back.
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return;
+    }
+    ::unlink(temp.c_str());
 }
 
 void SqliteStore::remember_file(const std::vector<StoreEntry>& rows) {

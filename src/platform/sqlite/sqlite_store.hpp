@@ -98,6 +98,13 @@ private:
 
     void start();
     void open_file();
+    // Puts a new, empty database of ours where the file is missing, all at
+    // once: built under a temporary name beside it and synced, then given
+    // its name, which a power cut cannot leave half made (built in place, a
+    // torn first page reads as "not a database"). It takes two syncs where
+    // SQLite's journal takes four. Where a file beside it (a journal) is
+    // there, or on any failure, the file stays missing and is made the usual way.
+    void make_whole_file() const;
     // Both read the entries into `rows` without touching the cache.
     std::optional<Problem> connect_and_load(std::vector<StoreEntry>& rows);
     std::optional<Problem> load(std::vector<StoreEntry>& rows);

@@ -90,8 +90,8 @@ const float kOtherNaN = std::bit_cast<float>(0x7fc12346u);
 
 const WriteCase kWriteCases[] = {
     {"SameInt", [](Store& s) { s.set_int("k", 5); }, [](Store& s) { s.set_int("k", 5); }, false},
-    {"SameFloat", [](Store& s) { s.set_float("k", 1.5f); }, [](Store& s) { s.set_float("k", 1.5f); },
-     false},
+    {"SameFloat", [](Store& s) { s.set_float("k", 1.5f); },
+     [](Store& s) { s.set_float("k", 1.5f); }, false},
     {"SameNaN", [](Store& s) { s.set_float("k", kNaN); }, [](Store& s) { s.set_float("k", kNaN); },
      false},
     {"SameString", [](Store& s) { s.set_string("k", "ada"); },
@@ -153,9 +153,10 @@ TEST_P(FlushWritesTest, OnlyChangesReachTheFile) {
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FlushWritesTest, ::testing::ValuesIn(kWriteCases),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FlushWritesTest, ::testing::ValuesIn(kWriteCases),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Random changes from two stores on one file, each flushed at random. After
 // every flush the file holds what the plain flush would have left: the file
@@ -164,9 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlushWritesRandomTest, TwoStoresOnOneFileLeaveWhatThePlainFlushWould) {
     const std::vector<std::string> keys = {"Score", "score", "HeroHealth", "LevelName", "a", ""};
     const std::vector<StoreValue> values = {
-        StoreValue(0),      StoreValue(1),    StoreValue(-1),        StoreValue(0.0f),
-        StoreValue(-0.0f),  StoreValue(1.0f), StoreValue(kNaN),      StoreValue(kOtherNaN),
-        StoreValue(std::string()), StoreValue(std::string("1")), StoreValue(std::string("ada")),
+        StoreValue(0),
+        StoreValue(1),
+        StoreValue(-1),
+        StoreValue(0.0f),
+        StoreValue(-0.0f),
+        StoreValue(1.0f),
+        StoreValue(kNaN),
+        StoreValue(kOtherNaN),
+        StoreValue(std::string()),
+        StoreValue(std::string("1")),
+        StoreValue(std::string("ada")),
     };
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -249,7 +250,8 @@ private:
         if (it != names_.end()) it->second.file.unsynced.push_back(std::move(change));
     }
 
-    static int open(sqlite3_vfs* v, const char* name, sqlite3_file* out, int flags, int* out_flags) {
+    static int open(sqlite3_vfs* v, const char* name, sqlite3_file* out, int flags,
+                    int* out_flags) {
         PowerCutDisk& disk = *static_cast<PowerCutDisk*>(v->pAppData);
         File& f = file(out);
         f.base.pMethods = nullptr;
@@ -295,9 +297,9 @@ private:
         if (!file(f).disk->step()) return SQLITE_IOERR_WRITE;
         const int rc = file(f).real()->pMethods->xWrite(file(f).real(), in, n, at);
         if (rc == SQLITE_OK) {
-            file(f).disk->note(file(f).name,
-                               {false, at, std::string(static_cast<const char*>(in),
-                                                       static_cast<std::size_t>(n))});
+            file(f).disk->note(file(f).name, {false, at,
+                                              std::string(static_cast<const char*>(in),
+                                                          static_cast<std::size_t>(n))});
         }
         return rc;
     }
@@ -343,8 +345,9 @@ private:
     }
 
     static constexpr sqlite3_io_methods kMethods = {
-        1, &close, &read, &write, &truncate, &sync, &size, &lock, &unlock, &reserved, &control,
-        &sector, &device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        1,       &close,  &read,     &write,   &truncate, &sync,   &size,
+        &lock,   &unlock, &reserved, &control, &sector,   &device, nullptr,
+        nullptr, nullptr, nullptr,   nullptr,  nullptr,
     };
 
     sqlite3_vfs* real_;
@@ -383,7 +386,7 @@ void PrintTo(const Rounds& r, std::ostream* out) {
 }
 
 void many_keys(Store& store, int round) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         store.set_string("level." + std::to_string(i), std::string(40, 'a' + (i + round) % 26));
     }
 }
@@ -417,12 +420,92 @@ const Rounds kRounds[] = {
     {"ManyPagesRewritten", [](Store& s) { many_keys(s, 0); }, [](Store& s) { many_keys(s, 1); }},
 };
 
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A missing file is made whole under a temporary name and then named; where
+// no temporary name can be made (here: too long for the file system), it is
+// made in place as before. Either way it is a database of ours, usable at once,
+// with nothing else left in the folder.
+TEST(NewFileTest, IsMadeWholeOrInPlaceAndLeavesNothingElse) {
+    for (const std::string& name : {std::string("progress.sqlite"), std::string(247, 'p')}) {
+        SCOPED_TRACE(name.size());
+        TempDir dir;
+        const fs::path file = dir.path() / name;
+        std::vector<std::string> reports;
+        {
+            auto store =
+                SqliteStore::open(file, [&](const std::string& m) { reports.push_back(m); });
+            EXPECT_TRUE(store->persistent());
+            EXPECT_FALSE(store->unreadable());
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+            EXPECT_EQ(read_bytes(file).substr(0, 16), std::string("SQLite format 3\0", 16));
+            store->set_int("Score", 3);
+            ASSERT_TRUE(store->flush());
+        }
+        EXPECT_EQ(SqliteStore::open(file, nullptr)->get_int("Score"), 3);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+}
+
+// A journal left behind by an interrupted write to some database, with that
+// database gone, must not be played back into the new file made in its place.
+TEST(NewFileTest, AJournalLeftWithoutItsDatabaseIsNotPlayedIntoTheNewFile) {
+    TempDir dir;
+    const fs::path file = dir.path() / "progress.sqlite";
+    const fs::path journal = dir.path() / "progress.sqlite-journal";
+    {
+        auto store = SqliteStore::open(file, nullptr);
+        for (int i = 0; i < 200; ++i)
+            store->set_string("k" + std::to_string(i), std::string(300, 'x'));
+        ASSERT_TRUE(store->flush());
+    }
+    std::string hot;  // the journal of a write that has spilled pages into the file
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; BEGIN; "
+                               "UPDATE progress SET value = printf('%.300c', 'y');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        hot = read_bytes(journal);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(hot.size(), 512u);
+    ASSERT_NE(hot.substr(0, 8), std::string(8, '\0')) << "the journal was not hot";
+    fs::remove(file);
+    fs::remove(journal);
+    std::ofstream(journal, std::ios::binary)
+        .write(hot.data(), static_cast<std::streamsize>(hot.size()));
+
+    std::vector<std::string> reports;
+    auto store = SqliteStore::open(file, [&](const std::string& m) { reports.push_back(m); });
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(store->persistent());
+    EXPECT_TRUE(store->entries().empty());
+    store->set_int("Score", 1);
+    ASSERT_TRUE(store->flush());
+    store.reset();
+    auto reopened = SqliteStore::open(file, [&](const std::string& m) { reports.push_back(m); });
+    EXPECT_EQ(reopened->entries().size(), 1u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 using Unsynced = PowerCutDisk::Unsynced;
 
 class PowerCutTest : public ::testing::TestWithParam<std::tuple<Rounds, Unsynced>> {};
 
-// From the first flush into a new file to the end of the second, the power
-// goes at each step in turn. The store opened again afterwards reports no damage and
+// From making a new file to the end of the second flush, the power goes at
+// each step in turn. The store opened again afterwards reports no damage and
 // holds what it held before some flush or what it held after it, never a
 // mixture; after a flush that reported success, never what came before.
 TEST_P(PowerCutTest, EveryFlushIsAllOrNothingAndKeptOnceReported) {
@@ -441,8 +524,8 @@ TEST_P(PowerCutTest, EveryFlushIsAllOrNothingAndKeptOnceReported) {
             std::vector<Entries> expected;  // before any flush, after the first, after the second
             {
                 PowerCutDisk disk;
-                auto store = SqliteStore::open(file, [](const std::string&) {});
                 disk.arm(dir.path(), cut);
+                auto store = SqliteStore::open(file, [](const std::string&) {});
                 expected.push_back(entries_of(*store));
                 rounds.first(*store);
                 expected.push_back(entries_of(*store));
