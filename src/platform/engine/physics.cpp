@@ -1,7 +1,9 @@
 #include "platform/engine/physics.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -257,11 +259,32 @@ void Physics::report_enter(Collider& trigger, Collider& other) {
         tell(still->object(), trigger);
 }
 
+namespace {
+
+// Whether two bounds have the same level footprint, to the bit (so that
+// values that are not numbers compare too).
+bool same_footprint(const OrientedBox& a, const OrientedBox& b) {
+    const float fa[4] = {a.center.x, a.center.z, a.half.x, a.half.z};
+    const float fb[4] = {b.center.x, b.center.z, b.half.x, b.half.z};
+    std::uint32_t wa[4], wb[4];
+    std::memcpy(wa, fa, sizeof wa);
+    std::memcpy(wb, fb, sizeof wb);
+    return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0;
+}
+
+}  // namespace
+
 const std::vector<Physics::Obstacle>& Physics::obstacles() {
     const std::int64_t frame = world_.clock().frame();
-    if (frame == obstacles_frame_ && version_ == obstacles_version_) return obstacles_;
+    if (frame != obstacles_frame_ || version_ != obstacles_version_) take_obstacles(frame);
+    return obstacles_;
+}
+
+void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
+    ++obstacles_taken_;
+    obstacles_asked_ = 0;
     obstacles_.clear();
     refresh_on_body();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
@@ -270,7 +293,43 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
         const OrientedBox* kept = c->kept_bounds();
         obstacles_.push_back({c, kept ? *kept : c->bounds()});
     }
-    return obstacles_;
+}
+
+bool Physics::obstacle_grid_ready() {
+    const std::vector<Obstacle>& list = obstacles();
+    // Checking the grid against a new list costs about one plain scan:
+    // worth it only for a frame with several moves.
+    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
+    if (obstacle_grid_checked_ != obstacles_taken_) {
+        obstacle_grid_checked_ = obstacles_taken_;
+        bool same = list.size() == obstacle_footprints_.size();
+        for (std::size_t i = 0; same && i < list.size(); ++i)
+            same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
+        if (!same) {
+            // Footprints that change from one take to the next (a door
+            // sliding) would have a grid built for a frame or two: the grid
+            // waits for two takes that agree.
+            obstacle_footprints_.clear();
+            for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
+            obstacle_grid_valid_ = false;
+        } else if (!obstacle_grid_valid_) {
+            // A volume of negative size (broken content) has bounds with a
+            // negative half; what it can block lies within the positive one.
+            std::vector<OrientedBox> spans(obstacle_footprints_);
+            for (OrientedBox& b : spans) {
+                b.half.x = std::abs(b.half.x);
+                b.half.z = std::abs(b.half.z);
+            }
+            obstacle_grid_.build(spans);
+            obstacle_grid_valid_ = true;
+        }
+    }
+    return obstacle_grid_valid_;
+}
+
+const std::vector<std::uint32_t>& Physics::obstacles_near(const OrientedBox& area) {
+    obstacle_grid_.candidates(area, obstacles_near_);
+    return obstacles_near_;
 }
 
 std::vector<Collider*> Physics::overlap_sphere(const Vec3& center, float radius,

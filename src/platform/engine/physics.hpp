@@ -52,6 +52,14 @@ public:
         OrientedBox bounds;
     };
     const std::vector<Obstacle>& obstacles();
+    // Whether obstacles_near() can answer now, from a grid over the
+    // obstacles' footprints: not while footprints keep changing (a door
+    // sliding), nor for the first few to ask after the list is taken.
+    bool obstacle_grid_ready();
+    // The indices into obstacles() of every obstacle whose footprint (x, z)
+    // may overlap `area`'s, increasing: never fewer, perhaps more; valid
+    // until the next call. Only while obstacle_grid_ready() says so.
+    const std::vector<std::uint32_t>& obstacles_near(const OrientedBox& area);
 
 private:
     // Volumes are numbered as they are added, so colliders_ (appended to,
@@ -142,6 +150,18 @@ private:
     std::int64_t obstacles_frame_ = -1;
     std::size_t obstacles_version_ = 0;  // bumps when the set of volumes changes
     std::size_t version_ = 0;
+    // Takes obstacles_ again for this frame.
+    void take_obstacles(std::int64_t frame);
+    std::uint64_t obstacles_taken_ = 0;  // counts takes
+    int obstacles_asked_ = 0;            // obstacle_grid_ready() calls since the last take
+    static constexpr int kAsksBeforeGrid = 3;  // answered false after each take
+    // The obstacles' footprints, and a grid over them while it is valid: it
+    // is checked against each take and built after two takes that agree.
+    std::vector<OrientedBox> obstacle_footprints_;
+    BoundsGrid obstacle_grid_;
+    bool obstacle_grid_valid_ = false;
+    std::uint64_t obstacle_grid_checked_ = 0;  // obstacles_taken_ when last checked
+    std::vector<std::uint32_t> obstacles_near_;
 };
 
 }  // namespace gb
