@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/physics.hpp"
@@ -104,7 +105,8 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
     const int steps = std::max(1, static_cast<int>(std::ceil(distance / (radius * 0.5f))));
     Vec3 centre = start + Vec3{0, radius, 0};
     const Object* own_root = root_of(character);
-    const std::vector<std::uint32_t>* near = nullptr;
+    std::span<const std::uint32_t> near;
+    bool use_near = false;
     Cover cover;
     if (search == ObstacleSearch::Near && obstacles.size() >= kNearFrom &&
         physics.obstacle_grid_ready()) {
@@ -122,7 +124,8 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
         area.center = {(cover.x0 + cover.x1) * 0.5f, centre.y, (cover.z0 + cover.z1) * 0.5f};
         area.half = {(cover.x1 - cover.x0) * 0.5f + pad_x, reach,
                      (cover.z1 - cover.z0) * 0.5f + pad_z};
-        near = &physics.obstacles_near(area);
+        near = physics.obstacles_near(area);
+        use_near = true;
     }
     const Physics::Obstacle* const first = obstacles.data();
     const Physics::Obstacle* const last = first + obstacles.size();
@@ -133,9 +136,9 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
             // Through the grid's list while the centre stays in the cover;
             // should a push take it out, every obstacle after that one.
             const Physics::Obstacle* from = first;
-            if (near && cover.holds(centre)) {
+            if (use_near && cover.holds(centre)) {
                 from = last;
-                for (const std::uint32_t i : *near) {
+                for (const std::uint32_t i : near) {
                     if (!meet(first[i], centre, radius, own_root)) continue;
                     pushed = true;
                     if (!cover.holds(centre)) {

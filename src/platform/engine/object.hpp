@@ -103,14 +103,15 @@ public:
     const Quat& local_rotation() const { return local_rotation_; }
     const Vec3& local_scale() const { return local_scale_; }
     // Setting the very value already held (bit for bit) changes nothing, so
-    // what is kept from the transform stays valid.
+    // what is kept from the transform stays valid. A stale transform keeps
+    // nothing, so then there is nothing to compare for.
     void set_local_position(const Vec3& p) {
-        if (same_bits(local_position_, p)) return;
+        if (!transform_stale_ && same_bits(local_position_, p)) return;
         local_position_ = p;
         transform_changed();
     }
     void set_local_rotation(const Quat& r) {
-        if (same_bits(local_rotation_, r)) return;
+        if (!transform_stale_ && same_bits(local_rotation_, r)) return;
         local_rotation_ = r;
         transform_changed();
     }

@@ -313,23 +313,15 @@ bool Physics::obstacle_grid_ready() {
             for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
             obstacle_grid_valid_ = false;
         } else if (!obstacle_grid_valid_) {
-            // A volume of negative size (broken content) has bounds with a
-            // negative half; what it can block lies within the positive one.
-            std::vector<OrientedBox> spans(obstacle_footprints_);
-            for (OrientedBox& b : spans) {
-                b.half.x = std::abs(b.half.x);
-                b.half.z = std::abs(b.half.z);
-            }
-            obstacle_grid_.build(spans);
+            obstacle_grid_.build(obstacle_footprints_);
             obstacle_grid_valid_ = true;
         }
     }
     return obstacle_grid_valid_;
 }
 
-const std::vector<std::uint32_t>& Physics::obstacles_near(const OrientedBox& area) {
-    obstacle_grid_.candidates(area, obstacles_near_);
-    return obstacles_near_;
+std::span<const std::uint32_t> Physics::obstacles_near(const OrientedBox& area) {
+    return obstacle_grid_.near(area);
 }
 
 std::vector<Collider*> Physics::overlap_sphere(const Vec3& center, float radius,

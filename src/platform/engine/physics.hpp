@@ -7,6 +7,7 @@
 // again while something stands inside reports a new entry.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/append_list.hpp"
@@ -14,6 +15,7 @@
 #include "platform/engine/bounds_scan.hpp"
 #include "platform/engine/colliders.hpp"
 #include "platform/engine/component.hpp"
+#include "platform/engine/obstacle_grid.hpp"
 
 namespace gb {
 
@@ -59,7 +61,7 @@ public:
     // The indices into obstacles() of every obstacle whose footprint (x, z)
     // may overlap `area`'s, increasing: never fewer, perhaps more; valid
     // until the next call. Only while obstacle_grid_ready() says so.
-    const std::vector<std::uint32_t>& obstacles_near(const OrientedBox& area);
+    std::span<const std::uint32_t> obstacles_near(const OrientedBox& area);
 
 private:
     // Volumes are numbered as they are added, so colliders_ (appended to,
@@ -158,10 +160,9 @@ private:
     // The obstacles' footprints, and a grid over them while it is valid: it
     // is checked against each take and built after two takes that agree.
     std::vector<OrientedBox> obstacle_footprints_;
-    BoundsGrid obstacle_grid_;
+    ObstacleGrid obstacle_grid_;
     bool obstacle_grid_valid_ = false;
     std::uint64_t obstacle_grid_checked_ = 0;  // obstacles_taken_ when last checked
-    std::vector<std::uint32_t> obstacles_near_;
 };
 
 }  // namespace gb

@@ -414,14 +414,8 @@ void World::add_fixed_system(std::function<void(World&, float)> system) {
     fixed_systems_.push_back(std::move(system));
 }
 
-template <class Hook>
-void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
-                     std::string_view step) {
-    // Entries are added only between walks and compaction waits for the
-    // walk's end, so the entries stay where they are meanwhile.
-    Component** const begin = list.data();
-    Component** const end = begin + list.size();
-    bool cleared = false;
+template <std::uint8_t kBit, class Hook>
+void World::run_hook(std::vector<Component*>& list, Hook hook) {
     {
         struct Walking {
             explicit Walking(bool& flag) : flag(flag) { flag = true; }
@@ -434,47 +428,65 @@ void World::run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hoo
         // running_ names each component while its hook runs (the hooks restore
         // what they change), and what it was before once the walk is done.
         const RunningScope running(*this, running_);
-        // A removed component's entry holds the stand-in (every skip bit set),
-        // so one test of the state byte decides every entry.
-        const auto visit = [&](Component** entry) {
-            Component* c = *entry;
-            const std::uint8_t state = c->hook_state_;
-            if (state & (Component::kDormant | bit)) [[unlikely]] {
-                if (state & bit) {  // the type has no such hook, or the entry is a stand-in
-                    *entry = &left_entry();
-                    cleared = true;
-                }
-                return;
-            }
-            running_ = c;
-            hook(*c);
-        };
+        entries_left_ = false;
         // In a large world, components a few entries on are fetched while
         // this one runs: they are not in the cache (prefetching never faults).
         // A small world's components stay cached, so its walk skips that.
-        // A failing hook is reported and the walk goes on with the next entry
-        // (the handler sits outside the loops, which keeps them tight).
-        Component** const prefetch_end =
-            list.size() > kPrefetchFrom ? end - kHookPrefetch : begin;
-        Component** at = begin;
-        while (at != end) {
-            try {
-                for (; at < prefetch_end; ++at) {
-                    __builtin_prefetch(at[kHookPrefetch]);
-                    visit(at);
-                }
-                for (; at != end; ++at) visit(at);
-            } catch (const std::exception& e) {
-                report(*at, step, e.what());
-                ++at;
-            }
+        // Entries are added only between walks and compaction waits for the
+        // walk's end, so the entries stay where they are meanwhile.
+        Component** const begin = list.data();
+        Component** const end = begin + list.size();
+        if (list.size() > kPrefetchFrom) {
+            walk_entries<kBit, true>(begin, end, hook);
+        } else {
+            walk_entries<kBit, false>(begin, end, hook);
         }
     }
     // Later walks skip the entries cleared here (the order of the rest stays).
     if (hook_lists_need_compaction_) {
         compact_hook_lists();
-    } else if (cleared) {
+    } else if (entries_left_) {
         std::erase(list, &left_entry());
+    }
+}
+
+template <std::uint8_t kBit, bool kFetchAhead, class Hook>
+void World::walk_entries(Component** at, Component** const end, Hook hook) {
+    // The step a failure is reported in (a constant, so the loop keeps no
+    // register for it).
+    constexpr std::string_view step = kBit == Component::kFixedHook    ? "fixed_update"
+                                      : kBit == Component::kUpdateHook ? "update"
+                                                                       : "late_update";
+    // A removed component's entry holds the stand-in (every skip bit set),
+    // so one test of the state byte decides every entry.
+    const auto visit = [&](Component** entry) {
+        Component* c = *entry;
+        const std::uint8_t state = c->hook_state_;
+        if (state & (Component::kDormant | kBit)) [[unlikely]] {
+            if (state & kBit) {  // the type has no such hook, or the entry is a stand-in
+                *entry = &left_entry();
+                entries_left_ = true;
+            }
+            return;
+        }
+        running_ = c;
+        hook(*c);
+    };
+    // A failing hook is reported and the walk goes on with the next entry
+    // (the handler sits outside the loops, which keeps them tight).
+    while (at != end) {
+        try {
+            if constexpr (kFetchAhead) {
+                for (Component** const stop = end - kHookPrefetch; at < stop; ++at) {
+                    __builtin_prefetch(at[kHookPrefetch]);
+                    visit(at);
+                }
+            }
+            for (; at != end; ++at) visit(at);
+        } catch (const std::exception& e) {
+            report(*at, step, e.what());
+            ++at;
+        }
     }
 }
 
@@ -484,9 +496,7 @@ void World::run_fixed_steps(float game_seconds) {
     // A small tolerance keeps frames of exactly one step from drifting.
     while (fixed_accumulator_ + 1e-6f >= Clock::kFixedStep) {
         fixed_accumulator_ -= Clock::kFixedStep;
-        run_hook(
-            fixed_hooks_, Component::kFixedHook, [](Component& c) { c.fixed_update(); },
-            "fixed_update");
+        run_hook<Component::kFixedHook>(fixed_hooks_, [](Component& c) { c.fixed_update(); });
         for (auto& system : fixed_systems_) {
             try {
                 system(*this, Clock::kFixedStep);
@@ -553,12 +563,10 @@ void World::step(float real_seconds) {
     }
     run_fixed_steps(game_seconds);
     run_starts();
-    run_hook(
-        update_hooks_, Component::kUpdateHook, [](Component& c) { c.update(); }, "update");
+    run_hook<Component::kUpdateHook>(update_hooks_, [](Component& c) { c.update(); });
     run_calls();
     run_routines();
-    run_hook(
-        late_hooks_, Component::kLateHook, [](Component& c) { c.late_update(); }, "late_update");
+    run_hook<Component::kLateHook>(late_hooks_, [](Component& c) { c.late_update(); });
     run_removals();
     if (requested_scene_) {
         const std::string name = std::move(*requested_scene_);

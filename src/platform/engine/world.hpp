@@ -221,10 +221,14 @@ private:
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
     void run_starts();
-    // Runs one per-frame hook on every live, started component that has it.
-    template <class Hook>
-    void run_hook(std::vector<Component*>& list, std::uint8_t bit, Hook&& hook,
-                  std::string_view step);
+    // Runs one per-frame hook (kBit names it) on every live, started
+    // component that has it.
+    template <std::uint8_t kBit, class Hook>
+    void run_hook(std::vector<Component*>& list, Hook hook);
+    // The walk itself, out of line so that its loop keeps what it needs in
+    // registers; entries from `at` to `end`, fetching ahead or not.
+    template <std::uint8_t kBit, bool kFetchAhead, class Hook>
+    [[gnu::noinline]] void walk_entries(Component** at, Component** end, Hook hook);
     // The entry a removed component leaves in the hook lists.
     static Component& left_entry();
     void run_calls();
@@ -278,6 +282,7 @@ private:
     // the walk's end.
     bool walking_hooks_ = false;
     bool hook_lists_need_compaction_ = false;
+    bool entries_left_ = false;  // the walk left a stand-in in its list
 
     std::string scene_name_;
     std::optional<std::string> requested_scene_;
