@@ -402,8 +402,10 @@ std::optional<SqliteStore::Problem> SqliteStore::connect_and_load(std::vector<St
 }
 
 std::optional<SqliteStore::Problem> SqliteStore::choose_journal() {
-    auto problem = [this](int rc) {
-        return Problem{"cannot be used (" + std::string(sqlite3_errmsg(db_)) + ")", is_busy(rc)};
+    // The file has passed every check: whatever fails here, it is not damaged.
+    auto problem = [this](int) {
+        return Problem{"cannot be used (" + std::string(sqlite3_errmsg(db_)) + ")",
+                       /*leave_alone=*/true};
     };
     const std::string settings = "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = " +
                                  std::to_string(kJournalSizeLimit);
@@ -423,7 +425,8 @@ std::optional<SqliteStore::Problem> SqliteStore::choose_journal() {
             return std::nullopt;
         }
     }
-    return Problem{"cannot be used (its journal cannot be kept between commits)"};
+    return Problem{"cannot be used (its journal cannot be kept between commits)",
+                   /*leave_alone=*/true};
 }
 
 std::optional<SqliteStore::Problem> SqliteStore::load(std::vector<StoreEntry>& rows) {
