@@ -14,6 +14,8 @@ namespace gb {
 
 namespace {
 
+constexpr float kMostSteps = 1 << 20;  // sub-steps of one move, at most
+
 const Object* root_of(const Object& o) {
     const Object* top = &o;
     while (top->parent()) top = top->parent();
@@ -102,7 +104,10 @@ Vec3 move_character(World& world, Object& character, const Vec3& delta, float ra
     Physics& physics = world.service<Physics>();
     const auto& obstacles = physics.obstacles();
     // Short sub-steps keep a fast character from passing through a thin wall.
-    const int steps = std::max(1, static_cast<int>(std::ceil(distance / (radius * 0.5f))));
+    // A radius of zero or a move that is not a number (broken content) gives
+    // no count of steps: the move is then made in one.
+    const float parts = std::ceil(distance / (radius * 0.5f));
+    const int steps = parts >= 1 && parts <= kMostSteps ? static_cast<int>(parts) : 1;
     Vec3 centre = start + Vec3{0, radius, 0};
     const Object* own_root = root_of(character);
     std::span<const std::uint32_t> near;

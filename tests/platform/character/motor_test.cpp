@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/character/motor.hpp"
 #include "platform/engine/engine_components.hpp"
 #include "platform/engine/physics.hpp"
@@ -41,6 +43,20 @@ protected:
     test::ContentFixture fixture{ComponentRegistry{}};
     World& world = fixture.world();
 };
+
+// A volume of no size or a move that is not a number (broken content) is
+// made in one step, never a count of steps that does not exist.
+TEST_F(MotorTest, MovesWithNoRadiusOrNoNumberAreMadeInOneStep) {
+    Object& o = walker({0, 0, 0});
+    wall({5, 0, 0}, {1, 2, 10});
+    world.step(0.02f);
+    const Vec3 moved = move_character(world, o, {1, 0, 0}, 0.0f);
+    EXPECT_FLOAT_EQ(moved.x, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    move_character(world, o, {nan, 0, 0}, 0.5f);
+    move_character(world, o, {0, 0, 0}, 0.0f);
+    EXPECT_TRUE(world.error_reports().empty());
+}
 
 TEST_F(MotorTest, AWallBlocksAndTheCharacterSlidesAlongIt) {
     wall({0, 0, 5}, {16, 3, 0.6f});  // a wall across the way north
