@@ -3,16 +3,12 @@
 // every pending key.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -21,38 +17,14 @@
 #include <vector>
 
 #include "platform/sqlite/sqlite_store.hpp"
+#include "test_support.hpp"
 
 namespace gb {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        std::random_device random;
-        path_ = fs::temp_directory_path() /
-                ("gridblade-flush-writes-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++) + "-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::TempDir;
 
 // An entry's kind and bits, so that -0 and 0 or two NaNs differ.
 std::string exact(const StoreValue& value) {
@@ -139,14 +111,14 @@ TEST_P(FlushWritesTest, OnlyChangesReachTheFile) {
     auto store = open_quietly(file, reports);
     c.saved(*store);
     ASSERT_TRUE(store->flush());
-    const std::string before = read_bytes(file);
+    const std::string before = test::read_file(file);
 
     c.change(*store);
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(store->pending_keys(), 0u);
     EXPECT_FALSE(store->pending_clear());
     // Every commit that writes changes the file's header (its change counter).
-    EXPECT_EQ(read_bytes(file) != before, c.writes);
+    EXPECT_EQ(test::read_file(file) != before, c.writes);
     const Exact held = exact_entries(*store);
     store.reset();
     EXPECT_EQ(exact_entries(*open_quietly(file, reports)), held);

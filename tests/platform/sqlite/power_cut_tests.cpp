@@ -14,16 +14,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -31,38 +28,14 @@
 #include <vector>
 
 #include "platform/sqlite/sqlite_store.hpp"
+#include "test_support.hpp"
 
 namespace gb {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        std::random_device random;
-        path_ = fs::temp_directory_path() /
-                ("gridblade-power-cut-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++) + "-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::TempDir;
 
 class PowerCutDisk {
 public:
@@ -124,7 +97,7 @@ public:
             Name& n = names_[entry.path().string()];
             n.on_disk = n.now = true;
             n.same = true;
-            n.disk_bytes = n.file.synced = read_bytes(entry.path());
+            n.disk_bytes = n.file.synced = test::read_file(entry.path());
         }
         armed_ = true;
     }
@@ -241,7 +214,7 @@ private:
         if (!armed_) return;
         const auto it = names_.find(name);
         if (it == names_.end()) return;
-        it->second.file = Contents{read_bytes(name), {}};
+        it->second.file = Contents{test::read_file(name), {}};
         if (it->second.same) it->second.disk_bytes = it->second.file.synced;
     }
     void note(const char* name, Change change) {
@@ -445,7 +418,7 @@ TEST(NewFileTest, IsMadeWholeOrInPlaceAndLeavesNothingElse) {
             EXPECT_TRUE(store->persistent());
             EXPECT_FALSE(store->unreadable());
             EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
-            EXPECT_EQ(read_bytes(file).substr(0, 16), std::string("SQLite format 3\0", 16));
+            EXPECT_EQ(test::read_file(file).substr(0, 16), std::string("SQLite format 3\0", 16));
             store->set_int("Score", 3);
             ASSERT_TRUE(store->flush());
         }
@@ -476,7 +449,7 @@ TEST(NewFileTest, AJournalLeftWithoutItsDatabaseIsNotPlayedIntoTheNewFile) {
                                nullptr, nullptr, nullptr),
                   SQLITE_OK)
             << sqlite3_errmsg(db);
-        hot = read_bytes(journal);
+        hot = test::read_file(journal);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
