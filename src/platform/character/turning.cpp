@@ -54,7 +54,12 @@ float yaw_of(const Vec3& direction) {
 
 void find_closest_enemy(World& world, const Vec3& from, std::vector<Ref<Object>>& gos,
                         Ref<Object>& closest, EnemySearchMemo& memo) {
-    const std::vector<Object*> found = world.find_all_with_tag("Enemy");
+    if (memo.world != &world) {
+        memo.world = &world;
+        memo.enemies = world.tag_list("Enemy");
+    }
+    std::vector<Object*>& found = memo.found;
+    world.find_all_with_tag(memo.enemies, found);
     // gos and memo.seen run side by side; a handle is made only where the
     // object at that place in the list changed.
     if (memo.seen.size() != gos.size()) memo.seen.assign(gos.size(), {nullptr, 0});
