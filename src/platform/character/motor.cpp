@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/character/box_distance.hpp"
+#include "platform/character/box_closest.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/mesh/ground.hpp"
@@ -32,14 +32,7 @@ bool push_out(const Physics::Obstacle& obstacle, Vec3& centre, float radius) {
     const ShapeView view = obstacle.collider->view();
     if (view.box) {
         const OrientedBox& shape = *view.box;
-        // Most boxes met are upright and out of reach (the floor under the
-        // feet): that is told without the full closest point.
-        float squared;
-        if (view.facts->upright && upright_squared_distance(shape, centre, squared) &&
-            squared >= radius * radius) {
-            return false;
-        }
-        const Vec3 closest = shape.closest_point(centre);
+        const Vec3 closest = closest_point_in_line(shape, centre);
         Vec3 away = centre - closest;
         if (dot(away, away) >= radius * radius) return false;
         away.y = 0;
