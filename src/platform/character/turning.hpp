@@ -32,13 +32,12 @@ float yaw_of(const Vec3& direction);
 // the costly part of a search). It never skips the search itself and is never
 // read through: an address only counts when the live object found now has
 // the same serial. `gos` is written by the search alone.
-// It also keeps the world's handle on the tag "Enemy" and a buffer for the
-// objects found, so a search neither hashes the tag nor allocates.
+// It also keeps the world's handle on the tag "Enemy", so a search does not
+// hash the tag.
 struct EnemySearchMemo {
     std::vector<std::pair<const Object*, std::uint64_t>> seen;
     const World* world = nullptr;  // the world `enemies` was taken from
     TagList enemies;
-    std::vector<Object*> found;
 };
 
 // The nearest-enemy search: `gos` takes every active object tagged "Enemy",

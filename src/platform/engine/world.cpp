@@ -250,9 +250,7 @@ TagList World::tag_list(std::string_view tag) {
 
 void World::find_all_with_tag(TagList tag, std::vector<Object*>& out) const {
     out.clear();
-    for (Object* object : *tag.objects_) {
-        if (object->active_in_hierarchy_ && !object->removed_) out.push_back(object);
-    }
+    for_each_with_tag(tag, [&out](Object* object) { out.push_back(object); });
 }
 
 Object* World::find(std::string_view name) const {

@@ -110,11 +110,20 @@ public:
     TagList tag_list(std::string_view tag);
     Object* find_with_tag(TagList tag) const {
         for (Object* object : *tag.objects_) {
-            if (object->active_in_hierarchy_ && !object->removed_) return object;
+            if (found_by_tag(*object)) return object;
         }
         return nullptr;
     }
     void find_all_with_tag(TagList tag, std::vector<Object*>& out) const;
+    // Calls `visit` with each object find_all_with_tag() would list, in
+    // its order, with no list made; `visit` must not make, retag or remove
+    // objects.
+    template <class Visit>
+    void for_each_with_tag(TagList tag, Visit&& visit) const {
+        for (Object* object : *tag.objects_) {
+            if (found_by_tag(*object)) visit(object);
+        }
+    }
     // The first active object named `name`.
     Object* find(std::string_view name) const;
     // Every live object in creation order (inactive ones included).
@@ -231,6 +240,10 @@ private:
     void refresh_activity(Object& object);
     void refresh_component(Component& component);
     void retag(Object& object, std::string_view tag);
+    // Whether a search by tag finds the object (it is active and not removed).
+    static bool found_by_tag(const Object& object) {
+        return object.active_in_hierarchy_ && !object.removed_;
+    }
     void hierarchy_changed() { ++hierarchy_version_; }
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
