@@ -281,11 +281,19 @@ void Physics::step() {
     // for many pairs from grids, which list at least those, in order.
     use_grid_ = movers_.size() * triggers_.size() > scan_pairs_;
     if (use_grid_) {
+        scan_valid_ = false;
         follow_or_build_grid();
         changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
     } else {
         grid_valid_ = false;
-        scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+        // Kept lists keep every trigger at its place: only the changed are
+        // written again.
+        if (scan_valid_ && lists_kept_) {
+            for (const std::uint32_t t : changed_triggers_) scan_.set(t, trigger_bounds_[t]);
+        } else {
+            scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+            scan_valid_ = true;
+        }
         changed_scan_.assign({changed_bounds_.data(), changed_bounds_.size()});
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {

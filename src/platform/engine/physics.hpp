@@ -155,6 +155,7 @@ private:
     // holds the last step's triggers, followed for grid_steps_ steps.
     bool lists_kept_ = false;
     bool grid_valid_ = false;
+    bool scan_valid_ = false;  // scan_ holds the last step's triggers
     int grid_steps_ = 0;
     std::uint64_t grid_builds_ = 0;
     // Builds grid_ over the triggers, or moves the changed ones in it.
