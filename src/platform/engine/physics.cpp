@@ -340,39 +340,71 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
-    ++obstacles_taken_;
-    obstacles_asked_ = 0;
-    obstacles_.clear();
     refresh_on_body();
+    // The list as it was, up to the first volume that is not the same
+    // obstacle in the same place with the same shape (a generation names one
+    // shape of one volume, and the bounds follow from the shape); taken
+    // again from there.
+    bool same = obstacles_taken_ > 0 && obstacle_generations_.size() == obstacles_.size();
+    std::size_t k = 0;
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         if (c->trigger || on_body_[i]) continue;
+        const std::uint64_t generation = c->shape_generation();
+        if (same && k < obstacles_.size() && obstacles_[k].collider == c && generation != 0 &&
+            obstacle_generations_[k] == generation) {
+            ++k;
+            continue;
+        }
+        if (same) {
+            same = false;
+            obstacles_.resize(k);
+            obstacle_generations_.resize(k);
+        }
         const OrientedBox* kept = c->kept_bounds();
         obstacles_.push_back({c, kept ? *kept : c->bounds()});
+        obstacle_generations_.push_back(generation);
+        ++k;
     }
+    if (same && k == obstacles_.size()) {
+        obstacles_kept_ = true;  // the footprints checked last still hold
+        return;
+    }
+    obstacles_.resize(k);
+    obstacle_generations_.resize(k);
+    ++obstacles_taken_;
+    obstacles_asked_ = 0;
 }
 
 bool Physics::obstacle_grid_ready() {
     const std::vector<Obstacle>& list = obstacles();
-    // Checking the grid against a new list costs about one plain scan:
-    // worth it only for a frame with several moves.
-    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
-    if (obstacle_grid_checked_ != obstacles_taken_) {
-        obstacle_grid_checked_ = obstacles_taken_;
-        bool same = list.size() == obstacle_footprints_.size();
-        for (std::size_t i = 0; same && i < list.size(); ++i)
-            same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
-        if (!same) {
-            // Footprints that change from one take to the next (a door
-            // sliding) would have a grid built for a frame or two: the grid
-            // waits for two takes that agree.
-            obstacle_footprints_.clear();
-            for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
-            obstacle_grid_valid_ = false;
-        } else if (!obstacle_grid_valid_) {
+    if (obstacle_grid_checked_ == obstacles_taken_) {
+        // The list is the one checked last, kept since: a list kept from one
+        // frame to the next agrees with itself, which is what the grid waits for.
+        if (!obstacle_grid_valid_ && obstacles_kept_) {
             obstacle_grid_.build(obstacle_footprints_);
             obstacle_grid_valid_ = true;
         }
+        return obstacle_grid_valid_;
+    }
+    // Checking the grid against a new list costs about one plain scan:
+    // worth it only for a frame with several moves.
+    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
+    obstacle_grid_checked_ = obstacles_taken_;
+    obstacles_kept_ = false;
+    bool same = list.size() == obstacle_footprints_.size();
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+        same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
+    if (!same) {
+        // Footprints that change from one take to the next (a door
+        // sliding) would have a grid built for a frame or two: the grid
+        // waits for two takes that agree.
+        obstacle_footprints_.clear();
+        for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
+        obstacle_grid_valid_ = false;
+    } else if (!obstacle_grid_valid_) {
+        obstacle_grid_.build(obstacle_footprints_);
+        obstacle_grid_valid_ = true;
     }
     return obstacle_grid_valid_;
 }
