@@ -340,40 +340,43 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
+    obstacles_asked_ = 0;  // a grid is checked and built only for frames with several moves
     refresh_on_body();
     // The list as it was, up to the first volume that is not the same
     // obstacle in the same place with the same shape (a generation names one
     // shape of one volume, and the bounds follow from the shape); taken
-    // again from there.
-    bool same = obstacles_taken_ > 0 && obstacle_generations_.size() == obstacles_.size();
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (c->trigger || on_body_[i]) continue;
-        const std::uint64_t generation = c->shape_generation();
-        if (same && k < obstacles_.size() && obstacles_[k].collider == c && generation != 0 &&
-            obstacle_generations_[k] == generation) {
+    // again from there. Locals, so the walk keeps them in registers.
+    Collider* const* const all = colliders_.data();
+    const char* const body = on_body_.data();
+    const std::size_t count = colliders_.size();
+    std::size_t i = 0, k = 0;
+    const std::size_t held = obstacles_.size();
+    if (obstacles_taken_ > 0 && obstacle_generations_.size() == held) {
+        const Obstacle* const list = obstacles_.data();
+        const std::uint64_t* const generations = obstacle_generations_.data();
+        for (; i < count; ++i) {
+            const Collider* c = all[i];
+            if (c->trigger || body[i]) continue;
+            if (k == held || list[k].collider != c) break;
+            const std::uint64_t generation = c->shape_generation();
+            if (generation == 0 || generations[k] != generation) break;
             ++k;
-            continue;
         }
-        if (same) {
-            same = false;
-            obstacles_.resize(k);
-            obstacle_generations_.resize(k);
+        if (i == count && k == held) {
+            obstacles_kept_ = true;  // the footprints checked last still hold
+            return;
         }
-        const OrientedBox* kept = c->kept_bounds();
-        obstacles_.push_back({c, kept ? *kept : c->bounds()});
-        obstacle_generations_.push_back(generation);
-        ++k;
-    }
-    if (same && k == obstacles_.size()) {
-        obstacles_kept_ = true;  // the footprints checked last still hold
-        return;
     }
     obstacles_.resize(k);
     obstacle_generations_.resize(k);
+    for (; i < count; ++i) {
+        Collider* c = all[i];
+        if (c->trigger || body[i]) continue;
+        const ShapeView view = c->view();
+        obstacles_.push_back({c, view.bounds ? *view.bounds : c->bounds()});
+        obstacle_generations_.push_back(view.generation);
+    }
     ++obstacles_taken_;
-    obstacles_asked_ = 0;
 }
 
 bool Physics::obstacle_grid_ready() {
