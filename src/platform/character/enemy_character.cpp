@@ -45,11 +45,23 @@ void EnemyCharacter::die() {
     w.emit_event("enemy died", object().name() + " (+" + std::to_string(scoreValue) + ")");
 }
 
+const SphereVolume* EnemyCharacter::own_sphere() {
+    // Components come and go, and objects change parents, only with a new
+    // hierarchy version: until then the first sphere stays the first.
+    const std::uint64_t version = world().hierarchy_version();
+    if (sphere_version_ != version) {
+        sphere_ = object().get_component<SphereVolume>();
+        sphere_version_ = version;
+    }
+    return sphere_;
+}
+
 void EnemyCharacter::fixed_update() {
     check_health();
     if (dead_) return;
     World& w = world();
-    Object* hero = w.find_with_tag("Player");
+    if (!player_.taken()) player_ = w.tag_list("Player");
+    Object* hero = w.find_with_tag(player_);
     if (!hero) return;
     Vec3 to_hero = hero->position() - object().position();
     to_hero.y = 0;
@@ -58,7 +70,7 @@ void EnemyCharacter::fixed_update() {
     object().set_rotation(Quat::look_rotation(to_hero));
     if (distance > attackRange) {
         const float step = std::min(moveSpeed * Clock::kFixedStep, distance - attackRange * 0.9f);
-        const auto* body = object().get_component<SphereVolume>();
+        const SphereVolume* body = own_sphere();
         move_character(w, object(), normalized(to_hero) * step, body ? body->radius : 0.4f);
         return;
     }

@@ -14,8 +14,11 @@
 
 #include "platform/character/damageable.hpp"
 #include "platform/engine/component.hpp"
+#include "platform/engine/tag_list.hpp"
 
 namespace gb {
+
+class SphereVolume;
 
 class EnemyCharacter : public Component, public Damageable {
     GB_COMPONENT(EnemyCharacter)
@@ -44,10 +47,15 @@ public:
 private:
     void check_health();
     void die();
+    // get_component<SphereVolume>(), kept while the hierarchy version stays.
+    const SphereVolume* own_sphere();
 
     bool dead_ = false;
     double next_strike_ = 0;
     int strikes_ = 0;
+    TagList player_;  // "Player", taken at the first step
+    const SphereVolume* sphere_ = nullptr;
+    std::uint64_t sphere_version_ = 0;  // 0: never looked up (versions start at 1)
 };
 
 }  // namespace gb

@@ -44,7 +44,8 @@ void FollowCamera::clear_target_lock() {
 
 void FollowCamera::late_update() {
     World& w = world();
-    Object* hero = w.find_with_tag("Player");
+    if (!player_.taken()) player_ = w.tag_list("Player");
+    Object* hero = w.find_with_tag(player_);
     if (!hero) return;
     if (!started_) {
         heading_ = yaw;

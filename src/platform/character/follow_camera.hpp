@@ -13,6 +13,7 @@
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/ref.hpp"
+#include "platform/engine/tag_list.hpp"
 
 namespace gb {
 
@@ -39,6 +40,7 @@ public:
     static FollowCamera* find(World& world);
 
 private:
+    TagList player_;  // "Player", taken at the first frame
     Ref<Object> lock_target_;
     float heading_ = 0;
     bool started_ = false;

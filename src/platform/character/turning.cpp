@@ -54,28 +54,36 @@ float yaw_of(const Vec3& direction) {
 
 void find_closest_enemy(World& world, const Vec3& from, std::vector<Ref<Object>>& gos,
                         Ref<Object>& closest, EnemySearchMemo& memo) {
-    const std::vector<Object*> found = world.find_all_with_tag("Enemy");
+    if (memo.world != &world) {
+        memo.world = &world;
+        memo.enemies = world.tag_list("Enemy");
+    }
     // gos and memo.seen run side by side; a handle is made only where the
     // object at that place in the list changed.
     if (memo.seen.size() != gos.size()) memo.seen.assign(gos.size(), {nullptr, 0});
-    gos.resize(found.size());
-    memo.seen.resize(found.size(), {nullptr, 0});
     float best = std::numeric_limits<float>::infinity();
     Object* nearest = nullptr;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        Object* enemy = found[i];
-        auto& seen = memo.seen[i];
+    std::size_t found = 0;
+    world.for_each_with_tag(memo.enemies, [&](Object* enemy) {
+        if (found == gos.size()) {
+            gos.emplace_back();
+            memo.seen.emplace_back(nullptr, 0);
+        }
+        auto& seen = memo.seen[found];
         if (seen.first != enemy || seen.second != enemy->serial()) {
-            gos[i] = enemy->ref();
+            gos[found] = enemy->ref();
             seen = {enemy, enemy->serial()};
         }
+        ++found;
         const Vec3 d = enemy->position() - from;
         const float squared = dot(d, d);
         if (squared < best) {
             best = squared;
             nearest = enemy;
         }
-    }
+    });
+    gos.resize(found);
+    memo.seen.resize(found);
     if (nearest && closest.weak().lock().get() != nearest) closest = nearest->ref();
 }
 

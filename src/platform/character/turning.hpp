@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/ref.hpp"
+#include "platform/engine/tag_list.hpp"
 
 #include "platform/engine/math.hpp"
 
@@ -31,8 +32,12 @@ float yaw_of(const Vec3& direction);
 // the costly part of a search). It never skips the search itself and is never
 // read through: an address only counts when the live object found now has
 // the same serial. `gos` is written by the search alone.
+// It also keeps the world's handle on the tag "Enemy", so a search does not
+// hash the tag.
 struct EnemySearchMemo {
     std::vector<std::pair<const Object*, std::uint64_t>> seen;
+    const World* world = nullptr;  // the world `enemies` was taken from
+    TagList enemies;
 };
 
 // The nearest-enemy search: `gos` takes every active object tagged "Enemy",

@@ -59,6 +59,7 @@ bool Physics::on_body(const Collider& collider) {
 void Physics::refresh_on_body() {
     const std::uint64_t hierarchy = world_.hierarchy_version();
     if (on_body_valid_ && hierarchy == on_body_hierarchy_ && version_ == on_body_version_) return;
+    ++on_body_refreshes_;
     on_body_.resize(colliders_.size());
     for (std::size_t i = 0; i < colliders_.size(); ++i) on_body_[i] = on_body(*colliders_[i]);
     on_body_hierarchy_ = hierarchy;
@@ -75,6 +76,20 @@ bool Physics::in_contact(const Contact& contact) const {
 }
 
 void Physics::gather() {
+    changed_triggers_.clear();
+    changed_bounds_.clear();
+    next_mover_shape_.resize(colliders_.size());
+    next_trigger_shape_.resize(colliders_.size());
+    const bool same_members =
+        lists_valid_ && lists_version_ == version_ && lists_on_body_ == on_body_refreshes_;
+    if (!same_members || !regather()) gather_all();
+    mover_shape_.swap(next_mover_shape_);
+    trigger_shape_.swap(next_trigger_shape_);
+}
+
+void Physics::gather_all() {
+    changed_triggers_.clear();
+    changed_bounds_.clear();
     movers_.clear();
     mover_numbers_.clear();
     mover_views_.clear();
@@ -86,44 +101,86 @@ void Physics::gather() {
     trigger_objects_.clear();
     trigger_views_.clear();
     trigger_as_mover_.clear();
-    changed_triggers_.clear();
-    changed_bounds_.clear();
+    mover_of_.assign(colliders_.size(), -1);
+    trigger_of_.assign(colliders_.size(), -1);
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         const bool mover = on_body_[i];
         c->step_part_ = Collider::StepPart::None;
-        if (!mover && !c->trigger) {
-            mover_shape_[i] = trigger_shape_[i] = 0;
-            continue;
-        }
+        next_mover_shape_[i] = next_trigger_shape_[i] = 0;
+        if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
         if (mover) {
+            mover_of_[i] = static_cast<std::int32_t>(movers_.size());
             movers_.push_back(c);
             mover_numbers_.push_back(numbers_[i]);
             mover_views_.push_back(view);
             mover_unchanged_.push_back(shape != 0 && shape == mover_shape_[i]);
             mover_as_trigger_.push_back(c->trigger ? static_cast<std::int32_t>(triggers_.size()) : -1);
+            next_mover_shape_[i] = shape;
         }
-        mover_shape_[i] = mover ? shape : 0;
         if (c->trigger) {
             const auto t = static_cast<std::uint32_t>(triggers_.size());
+            trigger_of_[i] = static_cast<std::int32_t>(t);
             triggers_.push_back(c);
             trigger_numbers_.push_back(numbers_[i]);
             trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
             trigger_objects_.push_back(&c->object());
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
-            if (shape == 0 || shape != trigger_shape_[i]) {
-                c->step_part_ = Collider::StepPart::ChangedTrigger;
-                changed_triggers_.push_back(t);
-                changed_bounds_.push_back(trigger_bounds_.back());
-            } else {
-                c->step_part_ = Collider::StepPart::UnchangedTrigger;
-            }
+            mark_trigger(*c, t, shape != 0 && shape == trigger_shape_[i]);
+            next_trigger_shape_[i] = shape;
         }
-        trigger_shape_[i] = c->trigger ? shape : 0;
     }
+    lists_valid_ = true;
+    lists_version_ = version_;
+    lists_on_body_ = on_body_refreshes_;
+}
+
+bool Physics::regather() {
+    // The lists hold the same volumes in the same parts as at the last step:
+    // only the shapes, and what has changed, are read again. A view's
+    // pointers stay those of its volume; only its generation moves on.
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        const bool trigger = c->trigger;
+        if (trigger != (trigger_of_[i] >= 0)) return false;  // switched part: list again
+        const std::int32_t m = mover_of_[i];
+        if (m < 0 && !trigger) {
+            next_mover_shape_[i] = next_trigger_shape_[i] = 0;
+            continue;
+        }
+        const std::uint64_t shape = c->view().generation;
+        if (m >= 0) {
+            const auto at = static_cast<std::size_t>(m);
+            mover_views_[at].generation = shape;
+            mover_unchanged_[at] = shape != 0 && shape == mover_shape_[i];
+        }
+        next_mover_shape_[i] = m >= 0 ? shape : 0;
+        if (trigger) {
+            const auto t = static_cast<std::uint32_t>(trigger_of_[i]);
+            trigger_views_[t].generation = shape;
+            const bool unchanged = shape != 0 && shape == trigger_shape_[i];
+            if (!unchanged) {
+                const OrientedBox* kept = trigger_views_[t].bounds;
+                trigger_bounds_[t] = kept ? *kept : c->bounds();
+            }
+            mark_trigger(*c, t, unchanged);
+        }
+        next_trigger_shape_[i] = trigger ? shape : 0;
+    }
+    return true;
+}
+
+inline void Physics::mark_trigger(Collider& c, std::uint32_t t, bool unchanged) {
+    if (unchanged) {
+        c.step_part_ = Collider::StepPart::UnchangedTrigger;
+        return;
+    }
+    c.step_part_ = Collider::StepPart::ChangedTrigger;
+    changed_triggers_.push_back(t);
+    changed_bounds_.push_back(trigger_bounds_[t]);
 }
 
 inline bool Physics::meets(std::size_t m, std::uint32_t t) {

@@ -95,6 +95,13 @@ private:
     // contacts with unchanged triggers from the last step and is tested only
     // against the triggers that have changed.
     void gather();
+    // gather() taking every list anew, or keeping them when the same volumes
+    // take the same parts as at the last step (false: some volume switched
+    // its trigger flag, and nothing has been changed).
+    void gather_all();
+    bool regather();
+    // Marks a trigger changed or not for this step's pairing.
+    inline void mark_trigger(Collider& c, std::uint32_t t, bool unchanged);
     void pair_changed_mover(std::size_t m);
     void pair_unchanged_mover(std::size_t m);
     // Whether the pair meets: tested exactly, or the answer of the same two
@@ -111,6 +118,15 @@ private:
     // the last step (0: it did not take that part, or has no generation).
     std::vector<std::uint64_t> mover_shape_, trigger_shape_;
     std::uint64_t next_number_ = 1;
+    // This step's shape generations while gathering, swapped in at the end.
+    std::vector<std::uint64_t> next_mover_shape_, next_trigger_shape_;
+    // Where colliders_[i] stands in the working lists (-1: not there), and
+    // what they were taken for: regather() keeps them while these hold.
+    std::vector<std::int32_t> mover_of_, trigger_of_;
+    bool lists_valid_ = false;
+    std::size_t lists_version_ = 0;
+    std::uint64_t lists_on_body_ = 0;
+    std::uint64_t on_body_refreshes_ = 0;  // counts refresh_on_body() filling on_body_
     // Whether colliders_[i] belongs to a body, as of the versions below.
     std::vector<char> on_body_;
     std::uint64_t on_body_hierarchy_ = 0;

@@ -224,10 +224,7 @@ void World::keep_across_scenes(Object& object) {
 Object* World::find_with_tag(std::string_view tag) const {
     auto it = by_tag_.find(tag);
     if (it == by_tag_.end()) return nullptr;
-    for (Object* object : it->second) {
-        if (object->active_in_hierarchy_ && !object->removed_) return object;
-    }
-    return nullptr;
+    return find_with_tag(TagList(&it->second));
 }
 
 std::vector<Object*> World::find_all_with_tag(std::string_view tag) const {
@@ -237,12 +234,23 @@ std::vector<Object*> World::find_all_with_tag(std::string_view tag) const {
 }
 
 void World::find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const {
-    out.clear();
     auto it = by_tag_.find(tag);
-    if (it == by_tag_.end()) return;
-    for (Object* object : it->second) {
-        if (object->active_in_hierarchy_ && !object->removed_) out.push_back(object);
+    if (it == by_tag_.end()) {
+        out.clear();
+        return;
     }
+    find_all_with_tag(TagList(&it->second), out);
+}
+
+TagList World::tag_list(std::string_view tag) {
+    auto it = by_tag_.find(tag);
+    if (it == by_tag_.end()) it = by_tag_.emplace(std::string(tag), std::vector<Object*>{}).first;
+    return TagList(&it->second);
+}
+
+void World::find_all_with_tag(TagList tag, std::vector<Object*>& out) const {
+    out.clear();
+    for_each_with_tag(tag, [&out](Object* object) { out.push_back(object); });
 }
 
 Object* World::find(std::string_view name) const {

@@ -33,6 +33,7 @@
 #include "platform/engine/random.hpp"
 #include "platform/engine/routine.hpp"
 #include "platform/engine/store.hpp"
+#include "platform/engine/tag_list.hpp"
 #include "platform/engine/template_ref.hpp"
 
 namespace gb {
@@ -101,6 +102,28 @@ public:
     // The same into `out` (cleared first), so a caller that searches every
     // frame keeps one buffer.
     void find_all_with_tag(std::string_view tag, std::vector<Object*>& out) const;
+    // The same searches through a tag's handle, for callers that search at
+    // every step: tag_list() finds the tag's entry once (making an empty one
+    // when no object has had the tag yet); the searches then give what the
+    // searches by name give, as objects are made, retagged, deactivated and
+    // removed.
+    TagList tag_list(std::string_view tag);
+    Object* find_with_tag(TagList tag) const {
+        for (Object* object : *tag.objects_) {
+            if (found_by_tag(*object)) return object;
+        }
+        return nullptr;
+    }
+    void find_all_with_tag(TagList tag, std::vector<Object*>& out) const;
+    // Calls `visit` with each object find_all_with_tag() would list, in
+    // its order, with no list made; `visit` must not make, retag or remove
+    // objects.
+    template <class Visit>
+    void for_each_with_tag(TagList tag, Visit&& visit) const {
+        for (Object* object : *tag.objects_) {
+            if (found_by_tag(*object)) visit(object);
+        }
+    }
     // The first active object named `name`.
     Object* find(std::string_view name) const;
     // Every live object in creation order (inactive ones included).
@@ -217,6 +240,10 @@ private:
     void refresh_activity(Object& object);
     void refresh_component(Component& component);
     void retag(Object& object, std::string_view tag);
+    // Whether a search by tag finds the object (it is active and not removed).
+    static bool found_by_tag(const Object& object) {
+        return object.active_in_hierarchy_ && !object.removed_;
+    }
     void hierarchy_changed() { ++hierarchy_version_; }
     void destroy_now(Object& object);
     void run_fixed_steps(float game_seconds);
@@ -265,6 +292,8 @@ private:
             return static_cast<std::size_t>(h);
         }
     };
+    // An entry, once made, stays for the world's lifetime (its list may be
+    // emptied, never erased): TagList handles point at the lists.
     std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;
     std::uint64_t hierarchy_version_ = 1;
     std::deque<std::weak_ptr<Component>> start_queue_;

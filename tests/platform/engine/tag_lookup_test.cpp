@@ -1,7 +1,8 @@
 // Lookups by tag against a plain walk over every object: random worlds with
 // objects made, retagged (to tags of one length and to prefixes of each
 // other, so the kept hashes are put to work), deactivated, given new
-// parents and removed, and every tag asked for after each round.
+// parents and removed, and every tag asked for after each round, by name
+// and through handles taken before the tags were used and half-way.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -39,7 +40,15 @@ TEST(TagLookup, FindsWhatAWalkOverEveryObjectFindsInRandomWorlds) {
             return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
         };
         std::vector<Object*> objects;
+        // Handles taken before any object has a tag, and again half-way.
+        std::vector<std::pair<std::string, TagList>> handles;
+        for (const std::string& tag : tags) handles.emplace_back(tag, world.tag_list(tag));
+        handles.emplace_back("NotATag", world.tag_list("NotATag"));
+        std::vector<Object*> buffer{nullptr};  // the search clears what it is given
         for (int round = 0; round < 120; ++round) {
+            if (round == 60) {
+                for (const std::string& tag : tags) handles.emplace_back(tag, world.tag_list(tag));
+            }
             for (int n = 0; n < 8; ++n) {
                 switch (objects.empty() ? 0 : pick(5)) {
                     case 0: {
@@ -71,6 +80,13 @@ TEST(TagLookup, FindsWhatAWalkOverEveryObjectFindsInRandomWorlds) {
                 ASSERT_EQ(world.find_all_with_tag(tag), expected) << "seed " << seed << ", tag " << tag;
                 ASSERT_EQ(world.find_with_tag(tag), expected.empty() ? nullptr : expected.front())
                     << "seed " << seed << ", tag " << tag;
+            }
+            for (const auto& [tag, handle] : handles) {
+                const std::vector<Object*> expected = plain_find_all(world, tag);
+                world.find_all_with_tag(handle, buffer);
+                ASSERT_EQ(buffer, expected) << "seed " << seed << ", handle on " << tag;
+                ASSERT_EQ(world.find_with_tag(handle), expected.empty() ? nullptr : expected.front())
+                    << "seed " << seed << ", handle on " << tag;
             }
             ASSERT_TRUE(world.find_all_with_tag("NotATag").empty());
             world.step(0.01f);  // removals take effect
