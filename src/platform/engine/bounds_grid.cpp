@@ -35,10 +35,10 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
         if (!(f > 0)) return 0;
         return f < static_cast<float>(cells - 1) ? static_cast<int>(f) : cells - 1;
     };
-    span.x0 = index(box.center.x - box.half.x - pad_x, min_x_, width_);
-    span.x1 = index(box.center.x + box.half.x + pad_x, min_x_, width_);
-    span.z0 = index(box.center.z - box.half.z - pad_z, min_z_, depth_);
-    span.z1 = index(box.center.z + box.half.z + pad_z, min_z_, depth_);
+    span.x0 = index(box.center.x - box.half.x - pad_x, origin_x_, width_);
+    span.x1 = index(box.center.x + box.half.x + pad_x, origin_x_, width_);
+    span.z0 = index(box.center.z - box.half.z - pad_z, origin_z_, depth_);
+    span.z1 = index(box.center.z + box.half.z + pad_z, origin_z_, depth_);
     span.outside = box.center.x - box.half.x - 2 * pad_x > max_x_ ||
                    box.center.x + box.half.x + 2 * pad_x < min_x_ ||
                    box.center.z - box.half.z - 2 * pad_z > max_z_ ||
@@ -46,7 +46,7 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
     return true;
 }
 
-void BoundsGrid::build(std::span<const OrientedBox> bounds) {
+void BoundsGrid::build(std::span<const OrientedBox> bounds, std::uint32_t spare) {
     count_ = bounds.size();
     everywhere_.clear();
     items_.clear();
@@ -83,14 +83,14 @@ void BoundsGrid::build(std::span<const OrientedBox> bounds) {
     }
     cell_ = static_cast<float>(cell);
     per_cell_ = 1 / cell_;
-    min_x_ = lo_x;
-    min_z_ = lo_z;
+    origin_x_ = min_x_ = lo_x;
+    origin_z_ = min_z_ = lo_z;
     max_x_ = hi_x;
     max_z_ = hi_z;
     width_ = static_cast<int>(std::min(w, kMaxSide));
     depth_ = static_cast<int>(std::min(d, kMaxSide));
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(depth_);
-    starts_.assign(cells + 1, 0);
+    counts_.assign(cells, 0);
     for (std::uint32_t i = 0; i < count_; ++i) {
         Span s;
         if (!span_of(bounds[i], s) || cell_count(s.x0, s.z0, s.x1, s.z1) > kMaxCellsPerEntry) {
@@ -99,9 +99,11 @@ void BoundsGrid::build(std::span<const OrientedBox> bounds) {
         }
         spans_[i] = s;
         for (int z = s.z0; z <= s.z1; ++z)
-            for (int x = s.x0; x <= s.x1; ++x) ++starts_[static_cast<std::size_t>(z * width_ + x) + 1];
+            for (int x = s.x0; x <= s.x1; ++x) ++counts_[static_cast<std::size_t>(z * width_ + x)];
     }
-    for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
+    starts_.resize(cells + 1);
+    starts_[0] = 0;
+    for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] = starts_[c] + counts_[c] + spare;
     items_.resize(starts_[cells]);
     fill_.assign(starts_.begin(), starts_.end() - 1);
     // Entries go in by increasing index, so each cell lists them increasing.
@@ -112,6 +114,52 @@ void BoundsGrid::build(std::span<const OrientedBox> bounds) {
             for (int x = s.x0; x <= s.x1; ++x)
                 items_[fill_[static_cast<std::size_t>(z * width_ + x)]++] = i;
     }
+}
+
+bool BoundsGrid::move(std::uint32_t entry, const OrientedBox& bounds) {
+    if (width_ == 0 || entry >= count_) return false;
+    Span& held = spans_[entry];
+    Span s;
+    if (held.x0 < 0 || !span_of(bounds, s) || cell_count(s.x0, s.z0, s.x1, s.z1) > kMaxCellsPerEntry)
+        return false;
+    // What the entries cover only grows, so a query found clear of it is.
+    min_x_ = std::min(min_x_, bounds.center.x - bounds.half.x);
+    max_x_ = std::max(max_x_, bounds.center.x + bounds.half.x);
+    min_z_ = std::min(min_z_, bounds.center.z - bounds.half.z);
+    max_z_ = std::max(max_z_, bounds.center.z + bounds.half.z);
+    if (s.x0 == held.x0 && s.x1 == held.x1 && s.z0 == held.z0 && s.z1 == held.z1) return true;
+    const auto inside = [](const Span& a, int x, int z) {
+        return x >= a.x0 && x <= a.x1 && z >= a.z0 && z <= a.z1;
+    };
+    // Out of the cells it leaves, then into those it enters, keeping each
+    // cell's list increasing.
+    for (int z = held.z0; z <= held.z1; ++z) {
+        for (int x = held.x0; x <= held.x1; ++x) {
+            if (inside(s, x, z)) continue;
+            const std::size_t c = static_cast<std::size_t>(z * width_ + x);
+            std::uint32_t* first = items_.data() + starts_[c];
+            std::uint32_t* end = first + counts_[c];
+            std::uint32_t* at = std::lower_bound(first, end, entry);
+            if (at == end || *at != entry) return false;  // never: it was listed here
+            std::copy(at + 1, end, at);
+            --counts_[c];
+        }
+    }
+    for (int z = s.z0; z <= s.z1; ++z) {
+        for (int x = s.x0; x <= s.x1; ++x) {
+            if (inside(held, x, z)) continue;
+            const std::size_t c = static_cast<std::size_t>(z * width_ + x);
+            if (starts_[c] + counts_[c] == starts_[c + 1]) return false;  // no room left
+            std::uint32_t* first = items_.data() + starts_[c];
+            std::uint32_t* end = first + counts_[c];
+            std::uint32_t* at = std::lower_bound(first, end, entry);
+            std::copy_backward(at, end, end + 1);
+            *at = entry;
+            ++counts_[c];
+        }
+    }
+    held = s;
+    return true;
 }
 
 void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& out) {
@@ -130,7 +178,7 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
     // One cell and nothing listed everywhere: the cell's list, already in order.
     if (s.x0 == s.x1 && s.z0 == s.z1 && everywhere_.empty()) {
         const std::size_t c = static_cast<std::size_t>(s.z0 * width_ + s.x0);
-        out.assign(items_.begin() + starts_[c], items_.begin() + starts_[c + 1]);
+        out.assign(items_.begin() + starts_[c], items_.begin() + starts_[c] + counts_[c]);
         return;
     }
     // Otherwise mark the entries met, and read the marks back in order:
@@ -146,7 +194,7 @@ void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& 
     for (int z = s.z0; z <= s.z1; ++z) {
         for (int x = s.x0; x <= s.x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * width_ + x);
-            mark(items_.data() + starts_[c], items_.data() + starts_[c + 1]);
+            mark(items_.data() + starts_[c], items_.data() + starts_[c] + counts_[c]);
         }
     }
     mark(everywhere_.data(), everywhere_.data() + everywhere_.size());

@@ -3,7 +3,9 @@
 // a box is tested against the bounds near it instead of every one. A query
 // lists every entry whose bounds may overlap the box, in increasing index
 // order; it may list more, never fewer. Entries spanning many cells, or
-// with bounds that are not finite, are listed for every query.
+// with bounds that are not finite, are listed for every query. A grid built
+// with room to spare can follow entries that move, cell by cell, instead of
+// being built again.
 
 #include <cstdint>
 #include <span>
@@ -15,8 +17,13 @@ namespace gb {
 
 class BoundsGrid {
 public:
-    // Sorts entries 0..bounds.size()-1 into cells sized after the bounds.
-    void build(std::span<const OrientedBox> bounds);
+    // Sorts entries 0..bounds.size()-1 into cells sized after the bounds,
+    // leaving room for `spare` more entries in each cell.
+    void build(std::span<const OrientedBox> bounds, std::uint32_t spare = 0);
+    // Takes entry's new bounds; false when the grid cannot follow (a cell
+    // is full, or the entry is or becomes one listed everywhere): the grid
+    // is then to be built again before it is asked.
+    bool move(std::uint32_t entry, const OrientedBox& bounds);
     // Fills `out` (cleared first) with the candidates for `box`, increasing.
     void candidates(const OrientedBox& box, std::vector<std::uint32_t>& out);
 
@@ -31,10 +38,12 @@ private:
     bool span_of(const OrientedBox& box, Span& span) const;
 
     std::size_t count_ = 0;
-    float min_x_ = 0, min_z_ = 0, cell_ = 1, per_cell_ = 1;
-    float max_x_ = 0, max_z_ = 0;  // with min_x_, min_z_: what the entries cover
+    float origin_x_ = 0, origin_z_ = 0, cell_ = 1, per_cell_ = 1;  // cell (0, 0) starts at the origin
+    float min_x_ = 0, min_z_ = 0, max_x_ = 0, max_z_ = 0;  // what the entries cover, or more
     int width_ = 0, depth_ = 0;
-    std::vector<std::uint32_t> starts_;  // per cell, into items_ (one more than cells)
+    // Per cell, where its entries start in items_ (one more than cells) and
+    // how many it holds; the rest up to the next cell's start is room.
+    std::vector<std::uint32_t> starts_, counts_;
     std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> everywhere_;
     std::vector<Span> spans_;  // per entry; x0 < 0: listed everywhere

@@ -71,15 +71,7 @@ void BoundsScan::assign(std::span<const OrientedBox> bounds) {
     // A not-a-number centre fails every comparison: padding meets nothing.
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (auto* v : {&cx_, &cy_, &cz_, &hx_, &hy_, &hz_}) v->assign(padded, none);
-    for (std::size_t i = 0; i < count_; ++i) {
-        const OrientedBox& b = bounds[i];
-        cx_[i] = b.center.x;
-        cy_[i] = b.center.y;
-        cz_[i] = b.center.z;
-        hx_[i] = b.half.x;
-        hy_[i] = b.half.y;
-        hz_[i] = b.half.z;
-    }
+    for (std::size_t i = 0; i < count_; ++i) set(i, bounds[i]);
 }
 
 void BoundsScan::overlapping(const OrientedBox& box, std::vector<std::uint32_t>& out) const {

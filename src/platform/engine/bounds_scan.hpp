@@ -22,6 +22,15 @@ inline bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
 class BoundsScan {
 public:
     void assign(std::span<const OrientedBox> bounds);
+    // Entry i (one of those assigned) takes new bounds.
+    void set(std::size_t i, const OrientedBox& b) {
+        cx_[i] = b.center.x;
+        cy_[i] = b.center.y;
+        cz_[i] = b.center.z;
+        hx_[i] = b.half.x;
+        hy_[i] = b.half.y;
+        hz_[i] = b.half.z;
+    }
     // Fills `out` (cleared first) with every entry e for which
     // bounds_overlap(box, e) holds, increasing: the same answers to the bit.
     void overlapping(const OrientedBox& box, std::vector<std::uint32_t>& out) const;

@@ -15,6 +15,10 @@ namespace {
 // Up to this many mover-trigger pairs a scan of every trigger's bounds is
 // cheaper than sorting them into grid cells first.
 constexpr std::size_t kScanPairs = 1 << 16;
+// The trigger grid leaves room for this many more entries in each cell, and
+// is built afresh after following the triggers for this many steps.
+constexpr std::uint32_t kGridSpare = 6;
+constexpr int kGridSteps = 50;
 
 }  // namespace
 
@@ -82,7 +86,8 @@ void Physics::gather() {
     next_trigger_shape_.resize(colliders_.size());
     const bool same_members =
         lists_valid_ && lists_version_ == version_ && lists_on_body_ == on_body_refreshes_;
-    if (!same_members || !regather()) gather_all();
+    lists_kept_ = same_members && regather();
+    if (!lists_kept_) gather_all();
     mover_shape_.swap(next_mover_shape_);
     trigger_shape_.swap(next_trigger_shape_);
 }
@@ -276,10 +281,19 @@ void Physics::step() {
     // for many pairs from grids, which list at least those, in order.
     use_grid_ = movers_.size() * triggers_.size() > scan_pairs_;
     if (use_grid_) {
-        grid_.build({trigger_bounds_.data(), trigger_bounds_.size()});
+        scan_valid_ = false;
+        follow_or_build_grid();
         changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
     } else {
-        scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+        grid_valid_ = false;
+        // Kept lists keep every trigger at its place: only the changed are
+        // written again.
+        if (scan_valid_ && lists_kept_) {
+            for (const std::uint32_t t : changed_triggers_) scan_.set(t, trigger_bounds_[t]);
+        } else {
+            scan_.assign({trigger_bounds_.data(), trigger_bounds_.size()});
+            scan_valid_ = true;
+        }
         changed_scan_.assign({changed_bounds_.data(), changed_bounds_.size()});
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {
@@ -300,6 +314,23 @@ void Physics::step() {
         if (removals_ != removals && !in_contact(contact)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
+}
+
+void Physics::follow_or_build_grid() {
+    // With the same triggers at the same places in the list, the grid of
+    // the last step follows the ones that changed, most of which stay in
+    // the cells they were in. Now and then it is built afresh, so that its
+    // cells keep fitting the triggers' sizes and spread.
+    bool follow = grid_valid_ && lists_kept_ && ++grid_steps_ < kGridSteps;
+    for (std::size_t k = 0; follow && k < changed_triggers_.size(); ++k) {
+        const std::uint32_t t = changed_triggers_[k];
+        follow = grid_.move(t, trigger_bounds_[t]);
+    }
+    if (follow) return;
+    grid_.build({trigger_bounds_.data(), trigger_bounds_.size()}, kGridSpare);
+    grid_valid_ = true;
+    grid_steps_ = 0;
+    ++grid_builds_;
 }
 
 void Physics::report_enter(Collider& trigger, Collider& other) {

@@ -151,6 +151,15 @@ private:
     AppendList<OrientedBox> changed_bounds_;
     AppendList<Contact> now_, entered_;
     bool use_grid_ = false;
+    // Whether gather() kept the lists of the last step, and whether grid_
+    // holds the last step's triggers, followed for grid_steps_ steps.
+    bool lists_kept_ = false;
+    bool grid_valid_ = false;
+    bool scan_valid_ = false;  // scan_ holds the last step's triggers
+    int grid_steps_ = 0;
+    std::uint64_t grid_builds_ = 0;
+    // Builds grid_ over the triggers, or moves the changed ones in it.
+    void follow_or_build_grid();
     std::size_t scan_pairs_;
     BoundsGrid grid_, changed_grid_;
     BoundsScan scan_, changed_scan_;

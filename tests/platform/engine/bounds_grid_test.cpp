@@ -120,6 +120,96 @@ TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
     }
 }
 
+TEST(BoundsGridTest, FollowsEntriesThatMoveAsIfBuiltAgain) {
+    // Rounds of moves (mostly small steps, some jumps far out of the grid,
+    // some growing or not finite), each followed by queries: the grid that
+    // followed the moves must still list every overlapping entry, in order
+    // and once. Where it says it cannot follow, it is built again.
+    std::size_t all_followed = 0, all_refused = 0;
+    for (const Case& c : entries_and_queries()) {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(0, 1), step(-0.3f, 0.3f);
+        std::vector<OrientedBox> entries(300);
+        for (auto& e : entries) e = c.entry(random);
+        BoundsGrid grid;
+        grid.build(entries, 2);
+        std::vector<std::uint32_t> listed;
+        std::size_t followed = 0, refused = 0, overlapping = 0;
+        for (int round = 0; round < 40; ++round) {
+            bool built_again = false;
+            for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                const float pick = unit(random);
+                if (pick < 0.6f) continue;
+                OrientedBox& e = entries[i];
+                if (pick < 0.95f) {
+                    e.center.x += step(random);
+                    e.center.z += step(random);
+                } else if (pick < 0.98f) {
+                    e = c.entry(random);
+                    e.center.x += 100;  // beyond what the grid was built over
+                } else {
+                    e = c.entry(random);
+                    e.half.x *= 8;
+                }
+                if (built_again) continue;
+                if (grid.move(i, e)) {
+                    ++followed;
+                } else {
+                    ++refused;
+                    built_again = true;
+                }
+            }
+            if (built_again) grid.build(entries, 2);
+            for (int q = 0; q < 40; ++q) {
+                OrientedBox query = c.query(random);
+                if (unit(random) < 0.1f) query.center.x += 100;
+                grid.candidates(query, listed);
+                for (std::size_t k = 1; k < listed.size(); ++k)
+                    ASSERT_LT(listed[k - 1], listed[k]) << c.name << ": out of order or twice";
+                for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                    if (!overlap(query, entries[i])) continue;
+                    ++overlapping;
+                    ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), i))
+                        << c.name << ", round " << round << ": entry " << i << " is missing";
+                }
+            }
+        }
+        EXPECT_GT(followed + refused, 0u) << c.name;
+        EXPECT_GT(overlapping, 0u) << c.name;
+        all_followed += followed;
+        all_refused += refused;
+    }
+    // Both ways are taken: moves followed, and the grid refusing (a cell
+    // full, an entry grown too large or listed everywhere far from the origin).
+    EXPECT_GT(all_followed, 5000u);
+    EXPECT_GT(all_refused, 20u);
+}
+
+TEST(BoundsGridTest, FollowsAnEntryAcrossCellsAndBackWithoutRefusing) {
+    // One entry walks across many cell borders and back among others that
+    // stay: with room in each cell, every move is followed, and it is found
+    // where it is and not where it was.
+    std::vector<OrientedBox> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back(box_at(i * 1.0f, 0, (i % 4) * 1.0f, 0.4f, 1, 0.4f));
+    BoundsGrid grid;
+    grid.build(entries, 2);
+    std::vector<std::uint32_t> listed;
+    const float steps[] = {0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f,
+                           -0.35f, -0.35f, -0.35f, -0.35f, -0.35f, -0.35f, -0.35f, -0.35f};
+    OrientedBox& walker = entries[5];
+    for (int lap = 0; lap < 4; ++lap) {
+        for (const float dx : steps) {
+            walker.center.x += dx;
+            walker.center.z = 8;  // clear of the others' row
+            ASSERT_TRUE(grid.move(5, walker)) << "lap " << lap << ", at x " << walker.center.x;
+            grid.candidates(box_at(walker.center.x, 0, 8, 0.1f, 1, 0.1f), listed);
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), 5u));
+            grid.candidates(box_at(walker.center.x - 4, 0, 8, 0.1f, 1, 0.1f), listed);
+            EXPECT_FALSE(std::binary_search(listed.begin(), listed.end(), 5u));
+        }
+    }
+}
+
 TEST(BoundsScanTest, ListsExactlyTheOverlappingEntriesInOrder) {
     // Counts around the scan's blocks of four and words of 64, and none.
     for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 63u, 64u, 65u, 130u, 403u}) {
