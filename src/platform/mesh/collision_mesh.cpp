@@ -43,6 +43,8 @@ constexpr double kSaneLow = 1e-6, kSaneHigh = 1e6, kSaneCoordinate = 1e15;
 // their bounds (see column_low).
 constexpr std::int32_t kColumnsPerBucket = 2;
 constexpr double kColumnSlack = 2e-6;
+// Room for the column lists of a walk across a level before they grow.
+constexpr std::size_t kFirstColumnEntries = 2048;
 
 std::int32_t clamp_cells(double n) {
     if (!(n >= 1)) return 1;
@@ -277,6 +279,9 @@ void CollisionMesh::build_upright() const {
 
     column_boxes_.clear();
     column_triangles_.clear();
+    const std::size_t room = std::min(kFirstColumnEntries, 4 * cell_items_.size());
+    column_boxes_.reserve(room);
+    column_triangles_.reserve(room);
     column_rise_known_ = false;
     columns_x_ = columns_z_ = 0;
     search_x0_ = search_z0_ = kInfinity;
@@ -340,6 +345,22 @@ float first_float_where(float guess, float width, In in) {
     constexpr float kBiggest = std::numeric_limits<float>::max();
     if (in(-kBiggest)) return -kInfinity;
     if (!in(kBiggest)) return kInfinity;
+    // A good guess is a float or two off: walk a few floats from it first.
+    if (std::isfinite(guess)) {
+        float f = guess;
+        if (in(f)) {
+            for (int i = 0; i < 8; ++i) {
+                const float below = std::nextafter(f, -kInfinity);
+                if (!in(below)) return f;
+                f = below;
+            }
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                f = std::nextafter(f, kInfinity);
+                if (in(f)) return f;
+            }
+        }
+    }
     float lo = guess - width, hi = guess + width;
     if (!(lo > -kBiggest) || in(lo)) lo = -kBiggest;  // NaN included
     if (!(hi < kBiggest) || !in(hi)) hi = kBiggest;
@@ -437,22 +458,32 @@ void CollisionMesh::build_column(std::size_t column, std::int32_t ix, std::int32
             const float reach_x0 = reach_x_low_[bx], reach_x1 = reach_x_high_[bx];
             const std::size_t cell = static_cast<std::size_t>(bz) * cells_x_ + bx;
             ensure_upright_bucket(cell);
-            for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
-                const UprightTriangle& u = upright_[k];
-                const float lo_x = std::max(u.x0, reach_x0), hi_x = std::min(u.x1, reach_x1);
-                const float lo_z = std::max(u.z0, reach_z0), hi_z = std::min(u.z1, reach_z1);
+            const UprightTriangle* u = upright_.get() + cell_start_[cell];
+            const UprightTriangle* end = upright_.get() + cell_start_[cell + 1];
+            for (; u != end; ++u) {
+                // Most miss the column by far; the cut box only shrinks.
+                if (u->x0 > x1 || u->x1 < x0 || u->z0 > z1 || u->z1 < z0) continue;
+                const float lo_x = u->x0 > reach_x0 ? u->x0 : reach_x0;
+                const float hi_x = u->x1 < reach_x1 ? u->x1 : reach_x1;
+                const float lo_z = u->z0 > reach_z0 ? u->z0 : reach_z0;
+                const float hi_z = u->z1 < reach_z1 ? u->z1 : reach_z1;
                 if (lo_x > x1 || hi_x < x0 || lo_z > z1 || hi_z < z0) continue;
                 if (lo_x > hi_x || lo_z > hi_z) continue;
                 column_boxes_.push_back({lo_x, -hi_x, lo_z, -hi_z});
-                ColumnTriangle& t = column_triangles_.emplace_back();
-                std::copy(u.a, u.a + 3, t.a);
-                std::copy(u.e1, u.e1 + 3, t.e1);
-                std::copy(u.e2, u.e2 + 3, t.e2);
-                t.triangle = u.triangle;
-                t.kind = u.loose ? ColumnTriangle::Loose
-                         : upright_factors(column_rise_, u.e1, u.e2, t.px, t.pz, t.inv)
-                             ? ColumnTriangle::Kept
-                             : ColumnTriangle::Missed;
+                ColumnTriangle t{{u->a[0], u->a[1], u->a[2]},
+                                 {u->e1[0], u->e1[1], u->e1[2]},
+                                 {u->e2[0], u->e2[1], u->e2[2]},
+                                 0,
+                                 0,
+                                 0,
+                                 u->triangle,
+                                 ColumnTriangle::Loose};
+                if (!u->loose) {
+                    t.kind = upright_factors(column_rise_, u->e1, u->e2, t.px, t.pz, t.inv)
+                                 ? ColumnTriangle::Kept
+                                 : ColumnTriangle::Missed;
+                }
+                column_triangles_.push_back(t);
             }
         }
     }
@@ -651,7 +682,8 @@ namespace {
 
 }  // namespace
 
-std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const Vec3& d) const {
+[[gnu::always_inline]] inline std::optional<float> CollisionMesh::highest_on_upright_line(
+    const Vec3& o, const Vec3& d) const {
     // The steps of intersect() for an upright line, on the same triangles
     // in the same order.
     ensure_upright();
@@ -670,6 +702,8 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
         if (!column_ready_[column]) build_column(column, ix, iz, dy);
         const Column c = columns_[column];
         const bool kept = dy == column_rise_;
+        // The kind whose kept factors this query may use (none for another rise).
+        const auto with_factors = kept ? ColumnTriangle::Kept : ColumnTriangle::Kind{~0u};
         const ColumnBox* boxes = column_boxes_.data() + c.start;
         const ColumnTriangle* triangles = column_triangles_.data() + c.start;
 #if defined(__SSE2__)
@@ -687,14 +721,12 @@ std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const
 #endif
             const ColumnTriangle& u = triangles[i];
             float t;
-            if (u.kind == ColumnTriangle::Loose) {
-                test_triangle(u.triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
-            } else if (kept) {
-                if (u.kind == ColumnTriangle::Kept &&
-                    upright_crossing(o, dy, u.a, u.e1, u.e2, u.px, u.pz, u.inv, t) && t > best.t) {
+            if (u.kind == with_factors) {
+                if (upright_crossing(o, dy, u.a, u.e1, u.e2, u.px, u.pz, u.inv, t) && t > best.t)
                     best = {t, u.triangle};
-                }
-            } else if (upright_line_triangle(o, dy, u.a, u.e1, u.e2, t) && t > best.t) {
+            } else if (u.kind == ColumnTriangle::Loose) {
+                test_triangle(u.triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+            } else if (!kept && upright_line_triangle(o, dy, u.a, u.e1, u.e2, t) && t > best.t) {
                 best = {t, u.triangle};
             }
         }
@@ -731,25 +763,31 @@ bool CollisionMesh::upright_query(float origin_y, float up) {
 
 std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
     if (!mesh_) return std::nullopt;
-    const Object& self = object();
-    const std::uint64_t version = self.transform_version();
+    const std::uint64_t version = object().transform_version();
     if (!pose_known_ || version != pose_version_) remember_pose(version);
+    const float x = world_x - pose_x_;
+    const float z = world_z - pose_z_;
+    // What the general path works out, without its arithmetic. Offsets that
+    // are infinite are left to the line search, which answers nothing for
+    // them as the general path does (and does for a NaN).
+    if (plain_pose_ && pose_upright_ && std::fabs(x) > 0 && std::fabs(z) > 0)
+        return highest_on_upright_line({x, pose_below_, z}, {0, pose_up_, 0});
+    return height_at_otherwise(world_x, world_z);
+}
+
+std::optional<float> CollisionMesh::height_at_otherwise(float world_x, float world_z) const {
     if (plain_pose_) {
         const float x = world_x - pose_x_;
         const float z = world_z - pose_z_;
-        // Offsets that are not finite are left to the line searches, which
-        // answer nothing for them as the general path does.
-        if (x != 0 && z != 0) {
-            // What the general path below works out, without its arithmetic.
-            const Vec3 o{x, pose_below_, z};
-            const Vec3 d{0, pose_up_, 0};
-            if (pose_upright_) return highest_on_upright_line(o, d);
-            const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+        if (std::fabs(x) > 0 && std::fabs(z) > 0) {
+            const auto hit = intersect({x, pose_below_, z}, {0, pose_up_, 0}, -kInfinity,
+                                       kInfinity, Pick::Farthest);
             if (!hit) return std::nullopt;
             return hit->t;
         }
     }
     // The vertical world line (x, s, z) in mesh space; s is the world height.
+    const Object& self = object();
     const Vec3 o = self.inverse_transform_point({world_x, 0, world_z});
     const Vec3 d = self.inverse_transform_point({world_x, 1, world_z}) - o;
     if (!finite(o) || !finite(d)) return std::nullopt;  // as intersect() answers

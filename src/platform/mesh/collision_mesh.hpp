@@ -175,6 +175,9 @@ private:
     // Whether an upright line with this origin height and direction suits
     // highest_on_upright_line (far from overflow and underflow).
     static bool upright_query(float origin_y, float up);
+    // height_at off the fast path: a pose that is not a plain translation,
+    // a line too flat or too steep, offsets of zero.
+    std::optional<float> height_at_otherwise(float world_x, float world_z) const;
     // Takes what height_at needs of the object's pose at this transform version.
     void remember_pose(std::uint64_t version) const;
     std::int32_t cell_x(float x) const;
