@@ -371,39 +371,74 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 void Physics::take_obstacles(std::int64_t frame) {
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
-    ++obstacles_taken_;
-    obstacles_asked_ = 0;
-    obstacles_.clear();
+    obstacles_asked_ = 0;  // a grid is checked and built only for frames with several moves
     refresh_on_body();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (c->trigger || on_body_[i]) continue;
-        const OrientedBox* kept = c->kept_bounds();
-        obstacles_.push_back({c, kept ? *kept : c->bounds()});
+    // The list as it was, up to the first volume that is not the same
+    // obstacle in the same place with the same shape (a generation names one
+    // shape of one volume, and the bounds follow from the shape); taken
+    // again from there. Locals, so the walk keeps them in registers.
+    Collider* const* const all = colliders_.data();
+    const char* const body = on_body_.data();
+    const std::size_t count = colliders_.size();
+    std::size_t i = 0, k = 0;
+    const std::size_t held = obstacles_.size();
+    if (obstacles_taken_ > 0 && obstacle_generations_.size() == held) {
+        const Obstacle* const list = obstacles_.data();
+        const std::uint64_t* const generations = obstacle_generations_.data();
+        for (; i < count; ++i) {
+            const Collider* c = all[i];
+            if (c->trigger || body[i]) continue;
+            if (k == held || list[k].collider != c) break;
+            const std::uint64_t generation = c->shape_generation();
+            if (generation == 0 || generations[k] != generation) break;
+            ++k;
+        }
+        if (i == count && k == held) {
+            obstacles_kept_ = true;  // the footprints checked last still hold
+            return;
+        }
     }
+    obstacles_.resize(k);
+    obstacle_generations_.resize(k);
+    for (; i < count; ++i) {
+        Collider* c = all[i];
+        if (c->trigger || body[i]) continue;
+        const ShapeView view = c->view();
+        obstacles_.push_back({c, view.bounds ? *view.bounds : c->bounds()});
+        obstacle_generations_.push_back(view.generation);
+    }
+    ++obstacles_taken_;
 }
 
 bool Physics::obstacle_grid_ready() {
     const std::vector<Obstacle>& list = obstacles();
-    // Checking the grid against a new list costs about one plain scan:
-    // worth it only for a frame with several moves.
-    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
-    if (obstacle_grid_checked_ != obstacles_taken_) {
-        obstacle_grid_checked_ = obstacles_taken_;
-        bool same = list.size() == obstacle_footprints_.size();
-        for (std::size_t i = 0; same && i < list.size(); ++i)
-            same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
-        if (!same) {
-            // Footprints that change from one take to the next (a door
-            // sliding) would have a grid built for a frame or two: the grid
-            // waits for two takes that agree.
-            obstacle_footprints_.clear();
-            for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
-            obstacle_grid_valid_ = false;
-        } else if (!obstacle_grid_valid_) {
+    if (obstacle_grid_checked_ == obstacles_taken_) {
+        // The list is the one checked last, kept since: a list kept from one
+        // frame to the next agrees with itself, which is what the grid waits for.
+        if (!obstacle_grid_valid_ && obstacles_kept_) {
             obstacle_grid_.build(obstacle_footprints_);
             obstacle_grid_valid_ = true;
         }
+        return obstacle_grid_valid_;
+    }
+    // Checking the grid against a new list costs about one plain scan:
+    // worth it only for a frame with several moves.
+    if (++obstacles_asked_ <= kAsksBeforeGrid) return false;
+    obstacle_grid_checked_ = obstacles_taken_;
+    obstacles_kept_ = false;
+    bool same = list.size() == obstacle_footprints_.size();
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+        same = same_footprint(list[i].bounds, obstacle_footprints_[i]);
+    if (!same) {
+        // Footprints that change from one take to the next (a door
+        // sliding) would have a grid built for a frame or two: the grid
+        // waits for two takes that agree.
+        obstacle_footprints_.clear();
+        for (const Obstacle& o : list) obstacle_footprints_.push_back(o.bounds);
+        obstacle_grid_valid_ = false;
+    } else if (!obstacle_grid_valid_) {
+        obstacle_grid_.build(obstacle_footprints_);
+        obstacle_grid_valid_ = true;
     }
     return obstacle_grid_valid_;
 }

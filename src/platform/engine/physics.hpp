@@ -188,6 +188,11 @@ private:
     ObstacleGrid obstacle_grid_;
     bool obstacle_grid_valid_ = false;
     std::uint64_t obstacle_grid_checked_ = 0;  // obstacles_taken_ when last checked
+    // The shape generation of each of obstacles_, side by side: a take keeps
+    // the entries whose volumes are still the same obstacles with the same
+    // shapes, and counts as a take only when the list changed.
+    std::vector<std::uint64_t> obstacle_generations_;
+    bool obstacles_kept_ = false;  // a take kept the list since the last check
 };
 
 }  // namespace gb
