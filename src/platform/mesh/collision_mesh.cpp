@@ -295,12 +295,20 @@ void CollisionMesh::build_upright() const {
     search_x1_ = max_x_ + margin_;
     search_z0_ = min_z_ - margin_;
     search_z1_ = max_z_ + margin_;
-    const double ex = static_cast<double>(max_x_) - min_x_;
-    const double ez = static_cast<double>(max_z_) - min_z_;
-    columns_x_ = ex > 0 ? std::min(kColumnsPerBucket * cells_x_, kMaxCellsPerSide) : 1;
-    columns_z_ = ez > 0 ? std::min(kColumnsPerBucket * cells_z_, kMaxCellsPerSide) : 1;
-    column_inv_w_ = ex > 0 ? static_cast<float>(columns_x_ / ex) : 0.0f;
-    column_inv_h_ = ez > 0 ? static_cast<float>(columns_z_ / ez) : 0.0f;
+    // Columns across an extent, one where it is so narrow that their
+    // number over it would overflow a float (x - lo times that could be NaN).
+    const auto across = [](double extent, std::int32_t cells, std::int32_t& count, float& inv) {
+        count = 1;
+        inv = 0;
+        if (!(extent > 0)) return;
+        const std::int32_t n = std::min(kColumnsPerBucket * cells, kMaxCellsPerSide);
+        const auto f = static_cast<float>(n / extent);
+        if (!std::isfinite(f)) return;
+        count = n;
+        inv = f;
+    };
+    across(static_cast<double>(max_x_) - min_x_, cells_x_, columns_x_, column_inv_w_);
+    across(static_cast<double>(max_z_) - min_z_, cells_z_, columns_z_, column_inv_h_);
     last_column_x_ = static_cast<float>(columns_x_ - 1);
     last_column_z_ = static_cast<float>(columns_z_ - 1);
     const auto count = static_cast<std::size_t>(columns_x_) * columns_z_;

@@ -538,6 +538,55 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightIndex,
                                            HeightMeshCase{"single", single_triangle_mesh, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Meshes next to nothing wide along x or z (down to the smallest float),
+// or of no width at all, are answered as the line search answers them.
+TEST(CollisionMeshLayers, HeightsOnMeshesOfNoWidthAgreeWithTheLineSearch) {
+    const float tiniest = std::numeric_limits<float>::denorm_min();
+    const float widths[] = {0, tiniest, 1e-38f, 1e-20f, 1e-6f};
+    int hits = 0;
+    for (const float w : widths) {
+        for (const bool along_x : {true, false}) {
+            // Walls and a fan of triangles whose x (or z) spans only w.
+            std::vector<Vec3> vertices;
+            Mesh::IndexList indices;
+            for (int i = 0; i < 40; ++i) {
+                const float at = 0.25f * static_cast<float>(i);
+                const Vec3 corners[] = {{0, 0, at}, {w, 1, at + 0.25f}, {w, 2, at}};
+                for (Vec3 c : corners) {
+                    if (!along_x) c = {c.z, c.y, c.x};
+                    indices.push_back(static_cast<std::uint32_t>(vertices.size()));
+                    vertices.push_back(c);
+                }
+            }
+            // A vertex far off along the mesh, in no triangle: the grid
+            // spans it, so that its buckets are long and none is too wide.
+            vertices.push_back(along_x ? Vec3{0, 0, 1000} : Vec3{1000, 0, 0});
+            Mesh mesh;
+            mesh.set_vertices(std::move(vertices));
+            mesh.set_sub_meshes({indices});
+            test::ContentFixture fixture{mesh_registry()};
+            Object& object = fixture.world().create_object("Ground");
+            object.set_local_position({0.5f, -0.05f, 0.5f});
+            CollisionMesh& collision = object.add_component<CollisionMesh>();
+            collision.set_mesh(std::make_shared<const Mesh>(std::move(mesh)));
+            for (int i = -4; i < 48; ++i) {
+                for (const float across : {0.0f, w * 0.5f, w, 2 * w, -w}) {
+                    const float along = 0.5f + 0.23f * static_cast<float>(i);
+                    const float x = 0.5f + (along_x ? across : along - 0.5f);
+                    const float z = 0.5f + (along_x ? along - 0.5f : across);
+                    const auto fast = collision.height_at(x, z);
+                    const auto plain = collision.height_at_by_line_search(x, z);
+                    ASSERT_EQ(fast.has_value(), plain.has_value()) << w << " at " << x << "," << z;
+                    if (!fast) continue;
+                    ++hits;
+                    EXPECT_EQ(*fast, *plain) << w << " at " << x << "," << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 0);
+}
+
 // A surface given another mesh after queries answers for the new one, and
 // for the first one again when it comes back.
 TEST(CollisionMeshLayers, HeightsFollowANewMeshAfterQueries) {
