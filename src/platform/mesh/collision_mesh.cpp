@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/engine/fields.hpp"
 #include "platform/engine/object.hpp"
@@ -35,6 +39,12 @@ constexpr std::uint32_t kNoTriangle = std::numeric_limits<std::uint32_t>::max();
 constexpr double kMinShadowShape = 0.1;
 constexpr double kBoxGrowth = 0.02;
 constexpr double kSaneLow = 1e-6, kSaneHigh = 1e6, kSaneCoordinate = 1e15;
+// Columns of the height queries per bucket side, and the relative slack of
+// their bounds (see column_low).
+constexpr std::int32_t kColumnsPerBucket = 2;
+constexpr double kColumnSlack = 2e-6;
+// Room for the column lists of a walk across a level before they grow.
+constexpr std::size_t kFirstColumnEntries = 2048;
 
 std::int32_t clamp_cells(double n) {
     if (!(n >= 1)) return 1;
@@ -58,6 +68,46 @@ bool line_triangle(const Vec3& o, const Vec3& d, const Vec3& a, const Vec3& b, c
     if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
     t = dot(e2, q) * inv;
     return std::isfinite(t);
+}
+
+// line_triangle for a line along (0, dy, 0), on a triangle whose corners and
+// the line's origin are finite and far from overflow: the products of the
+// line's zero parts are zeros that change only the sign of a zero sum, which
+// no test below sees, so it accepts the same lines with the same t. In two
+// steps: what depends only on the triangle and dy, which a column keeps,
+// and the rest.
+bool upright_factors(float dy, const float* e1, const float* e2, float& px, float& pz,
+                     float& inv) {
+    px = dy * e2[2];
+    pz = -(dy * e2[0]);
+    const float det = e1[0] * px + e1[2] * pz;
+    if (det == 0 || !std::isfinite(det)) return false;
+    inv = 1.0f / det;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool upright_crossing(const Vec3& o, float dy, const float* a,
+                                                   const float* e1, const float* e2, float px,
+                                                   float pz, float inv, float& t) {
+    const float sx = o.x - a[0], sy = o.y - a[1], sz = o.z - a[2];
+    const float u = (sx * px + sz * pz) * inv;
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return false;
+    const float qy = sz * e1[0] - sx * e1[2];
+    const float v = (dy * qy) * inv;
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
+    // cross(s, e1) and its dot with e2, term by term.
+    const float qx = sy * e1[2] - sz * e1[1];
+    const float qz = sx * e1[1] - sy * e1[0];
+    t = (e2[0] * qx + e2[1] * qy + e2[2] * qz) * inv;
+    return std::isfinite(t);
+}
+
+// The whole test, for a rise that the columns keep no factors for.
+[[gnu::noinline]] bool upright_line_triangle(const Vec3& o, float dy, const float* a,
+                                             const float* e1, const float* e2, float& t) {
+    float px, pz, inv;
+    return upright_factors(dy, e1, e2, px, pz, inv) &&
+           upright_crossing(o, dy, a, e1, e2, px, pz, inv, t);
 }
 
 bool finite(const Vec3& v) {
@@ -226,6 +276,248 @@ void CollisionMesh::build_upright() const {
     // Left unwritten (and its pages untouched) until buckets are asked about.
     upright_.reset(new UprightTriangle[cell_items_.size()]);
     upright_bucket_ready_.assign(cell_start_.empty() ? 0 : cell_start_.size() - 1, 0);
+
+    column_boxes_.clear();
+    column_triangles_.clear();
+    const std::size_t room = std::min(kFirstColumnEntries, 4 * cell_items_.size());
+    column_boxes_.reserve(room);
+    column_triangles_.reserve(room);
+    column_rise_known_ = false;
+    columns_x_ = columns_z_ = 0;
+    search_x0_ = search_z0_ = kInfinity;
+    search_x1_ = search_z1_ = -kInfinity;
+    if (cell_items_.empty()) {
+        columns_.reset();
+        column_ready_.clear();
+        return;
+    }
+    search_x0_ = min_x_ - margin_;
+    search_x1_ = max_x_ + margin_;
+    search_z0_ = min_z_ - margin_;
+    search_z1_ = max_z_ + margin_;
+    // Columns across an extent, one where it is so narrow that their
+    // number over it would overflow a float (x - lo times that could be NaN).
+    const auto across = [](double extent, std::int32_t cells, std::int32_t& count, float& inv) {
+        count = 1;
+        inv = 0;
+        if (!(extent > 0)) return;
+        const std::int32_t n = std::min(kColumnsPerBucket * cells, kMaxCellsPerSide);
+        const auto f = static_cast<float>(n / extent);
+        if (!std::isfinite(f)) return;
+        count = n;
+        inv = f;
+    };
+    across(static_cast<double>(max_x_) - min_x_, cells_x_, columns_x_, column_inv_w_);
+    across(static_cast<double>(max_z_) - min_z_, cells_z_, columns_z_, column_inv_h_);
+    last_column_x_ = static_cast<float>(columns_x_ - 1);
+    last_column_z_ = static_cast<float>(columns_z_ - 1);
+    const auto count = static_cast<std::size_t>(columns_x_) * columns_z_;
+    columns_.reset(new Column[count]);
+    column_ready_.assign(count, 0);
+    find_reach();
+}
+
+namespace {
+
+// The smallest float in (lo, hi] where `in` holds, for a test that fails at
+// lo, holds at hi and, once it holds, holds for every larger float: a
+// bisection over the floats in order.
+template <class In>
+float first_float_between(float lo, float hi, In in) {
+    const auto ordered = [](float f) {
+        std::int32_t i;
+        std::memcpy(&i, &f, 4);
+        return i < 0 ? -std::int64_t{i & 0x7fffffff} : std::int64_t{i};
+    };
+    const auto from_ordered = [](std::int64_t i) {
+        const auto bits =
+            static_cast<std::uint32_t>(i < 0 ? static_cast<std::uint32_t>(-i) | 0x80000000u
+                                             : static_cast<std::uint32_t>(i));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    std::int64_t a = ordered(lo), b = ordered(hi);
+    while (b - a > 1) {
+        const std::int64_t mid = a + (b - a) / 2;
+        (in(from_ordered(mid)) ? b : a) = mid;
+    }
+    return from_ordered(b);
+}
+
+// The smallest finite float where such a test holds, looked for first
+// within `width` of `guess`: minus infinity when it holds everywhere,
+// infinity when nowhere.
+template <class In>
+float first_float_where(float guess, float width, In in) {
+    constexpr float kBiggest = std::numeric_limits<float>::max();
+    if (in(-kBiggest)) return -kInfinity;
+    if (!in(kBiggest)) return kInfinity;
+    // A good guess is a float or two off: walk a few floats from it first.
+    if (std::isfinite(guess)) {
+        float f = guess;
+        if (in(f)) {
+            for (int i = 0; i < 8; ++i) {
+                const float below = std::nextafter(f, -kInfinity);
+                if (!in(below)) return f;
+                f = below;
+            }
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                f = std::nextafter(f, kInfinity);
+                if (in(f)) return f;
+            }
+        }
+    }
+    float lo = guess - width, hi = guess + width;
+    if (!(lo > -kBiggest) || in(lo)) lo = -kBiggest;  // NaN included
+    if (!(hi < kBiggest) || !in(hi)) hi = kBiggest;
+    return first_float_between(lo, hi, in);
+}
+
+}  // namespace
+
+void CollisionMesh::find_reach() const {
+    // A query at x searches bucket columns cell_x(x - search_x_) to
+    // cell_x(x + search_x_); both ends grow with x, so the xs that search
+    // column b run from the first that reaches b from the left to the last
+    // that does not yet pass it.
+    const auto find = [](std::int32_t cells, float lo, float size, float search,
+                             auto cell_of, std::vector<float>& low, std::vector<float>& high) {
+        low.assign(static_cast<std::size_t>(cells), -kInfinity);
+        high.assign(static_cast<std::size_t>(cells), kInfinity);
+        const float width = 1e-3f * (std::fabs(lo) + size * static_cast<float>(cells) + search);
+        for (std::int32_t b = 0; b < cells; ++b) {
+            const float start = lo + size * static_cast<float>(b);
+            if (b > 0) {
+                low[b] = first_float_where(start - search, width,
+                                           [&](float x) { return cell_of(x + search) >= b; });
+            }
+            if (b + 1 < cells) {
+                const float after =
+                    first_float_where(start + size + search, width,
+                                      [&](float x) { return cell_of(x - search) >= b + 1; });
+                high[b] = std::isinf(after) ? after : std::nextafter(after, -kInfinity);
+            }
+        }
+    };
+    find(cells_x_, min_x_, cell_w_, search_x_, [this](float x) { return cell_x(x); },
+         reach_x_low_, reach_x_high_);
+    find(cells_z_, min_z_, cell_h_, search_z_, [this](float z) { return cell_z(z); },
+         reach_z_low_, reach_z_high_);
+}
+
+std::int32_t CollisionMesh::column_x(float x) const {
+    const float f = (x - min_x_) * column_inv_w_;
+    return static_cast<std::int32_t>(std::min(std::max(f, 0.0f), last_column_x_));
+}
+
+std::int32_t CollisionMesh::column_z(float z) const {
+    const float f = (z - min_z_) * column_inv_h_;
+    return static_cast<std::int32_t>(std::min(std::max(f, 0.0f), last_column_z_));
+}
+
+// A float x falls in column i >= 1 when (x - lo) * inv, rounded twice, is at
+// least i: then x - lo is at least i / inv less a few parts in ten million.
+// The bound below leaves ten times that (and the rounding of the double sum)
+// and is rounded down to a float.
+float CollisionMesh::column_low(float lo, float inv, std::int32_t i) {
+    if (i <= 0) return -kInfinity;
+    const double at = static_cast<double>(lo) + i / static_cast<double>(inv);
+    const double bound = at - kColumnSlack * (std::fabs(static_cast<double>(lo)) + std::fabs(at));
+    float f = static_cast<float>(bound);
+    if (static_cast<double>(f) > bound) f = std::nextafter(f, -kInfinity);
+    return f;
+}
+
+// Likewise, x falls below column i + 1 only when x - lo is under
+// (i + 1) / inv and a few parts in ten million; the last column has no end.
+float CollisionMesh::column_high(float lo, float inv, std::int32_t i, std::int32_t count) {
+    if (i >= count - 1) return kInfinity;
+    const double at = static_cast<double>(lo) + (i + 1) / static_cast<double>(inv);
+    const double bound = at + kColumnSlack * (std::fabs(static_cast<double>(lo)) + std::fabs(at));
+    float f = static_cast<float>(bound);
+    if (static_cast<double>(f) < bound) f = std::nextafter(f, kInfinity);
+    return f;
+}
+
+void CollisionMesh::build_column(std::size_t column, std::int32_t ix, std::int32_t iz,
+                                 float rise) const {
+    column_ready_[column] = 1;
+    if (!column_rise_known_) {
+        column_rise_known_ = true;
+        column_rise_ = rise;
+    }
+    const float x0 = column_low(min_x_, column_inv_w_, ix);
+    const float x1 = column_high(min_x_, column_inv_w_, ix, columns_x_);
+    const float z0 = column_low(min_z_, column_inv_h_, iz);
+    const float z1 = column_high(min_z_, column_inv_h_, iz, columns_z_);
+    // No query from the column searches outside these buckets: the search's
+    // reach is worked out in floats that round in the order of the point.
+    const std::int32_t bx0 = cell_x(x0 - search_x_), bx1 = cell_x(x1 + search_x_);
+    const std::int32_t bz0 = cell_z(z0 - search_z_), bz1 = cell_z(z1 + search_z_);
+    Column& c = columns_[column];
+    c.start = static_cast<std::uint32_t>(column_boxes_.size());
+    // Row by row and bucket by bucket, as the search runs, so that the
+    // entries keep its order.
+    for (std::int32_t bz = bz0; bz <= bz1; ++bz) {
+        const float reach_z0 = reach_z_low_[bz], reach_z1 = reach_z_high_[bz];
+        for (std::int32_t bx = bx0; bx <= bx1; ++bx) {
+            const float reach_x0 = reach_x_low_[bx], reach_x1 = reach_x_high_[bx];
+            const std::size_t cell = static_cast<std::size_t>(bz) * cells_x_ + bx;
+            ensure_upright_bucket(cell);
+            const UprightTriangle* u = upright_.get() + cell_start_[cell];
+            const UprightTriangle* end = upright_.get() + cell_start_[cell + 1];
+            for (; u != end; ++u) {
+                // Most miss the column by far; the cut box only shrinks.
+                if (u->x0 > x1 || u->x1 < x0 || u->z0 > z1 || u->z1 < z0) continue;
+                const float lo_x = u->x0 > reach_x0 ? u->x0 : reach_x0;
+                const float hi_x = u->x1 < reach_x1 ? u->x1 : reach_x1;
+                const float lo_z = u->z0 > reach_z0 ? u->z0 : reach_z0;
+                const float hi_z = u->z1 < reach_z1 ? u->z1 : reach_z1;
+                if (lo_x > x1 || hi_x < x0 || lo_z > z1 || hi_z < z0) continue;
+                if (lo_x > hi_x || lo_z > hi_z) continue;
+                column_boxes_.push_back({lo_x, -hi_x, lo_z, -hi_z});
+                ColumnTriangle t{{u->a[0], u->a[1], u->a[2]},
+                                 {u->e1[0], u->e1[1], u->e1[2]},
+                                 {u->e2[0], u->e2[1], u->e2[2]},
+                                 0,
+                                 0,
+                                 0,
+                                 u->triangle,
+                                 ColumnTriangle::Loose};
+                if (!u->loose) {
+                    t.kind = upright_factors(column_rise_, u->e1, u->e2, t.px, t.pz, t.inv)
+                                 ? ColumnTriangle::Kept
+                                 : ColumnTriangle::Missed;
+                }
+                column_triangles_.push_back(t);
+            }
+        }
+    }
+    c.count = static_cast<std::uint32_t>(column_boxes_.size()) - c.start;
+}
+
+std::int32_t CollisionMesh::columns_x() const {
+    ensure_upright();
+    return columns_x_;
+}
+
+std::int32_t CollisionMesh::columns_z() const {
+    ensure_upright();
+    return columns_z_;
+}
+
+float CollisionMesh::column_start_x(std::int32_t i) const {
+    ensure_upright();
+    return first_float_where(min_x_ + static_cast<float>(i) / column_inv_w_, 1e-3f * (std::fabs(min_x_) + std::fabs(max_x_)),
+                             [&](float x) { return column_x(x) >= i; });
+}
+
+float CollisionMesh::column_start_z(std::int32_t i) const {
+    ensure_upright();
+    return first_float_where(min_z_ + static_cast<float>(i) / column_inv_h_, 1e-3f * (std::fabs(min_z_) + std::fabs(max_z_)),
+                             [&](float z) { return column_z(z) >= i; });
 }
 
 void CollisionMesh::build_upright_bucket(std::size_t cell) const {
@@ -396,65 +688,54 @@ std::optional<CollisionMesh::LineHit> CollisionMesh::intersect(const Vec3& o, co
 
 namespace {
 
-// line_triangle for a line along (0, dy, 0), on a triangle whose corners and
-// the line's origin are finite and far from overflow: the products of the
-// line's zero parts are zeros that change only the sign of a zero sum, which
-// no test below sees, so it accepts the same lines with the same t.
-bool upright_line_triangle(const Vec3& o, float dy, const Vec3& a, const Vec3& e1, const Vec3& e2,
-                           float& t) {
-    const float px = dy * e2.z;
-    const float pz = -(dy * e2.x);
-    const float det = e1.x * px + e1.z * pz;
-    if (det == 0 || !std::isfinite(det)) return false;
-    const float inv = 1.0f / det;
-    const Vec3 s = o - a;
-    const float u = (s.x * px + s.z * pz) * inv;
-    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return false;
-    const float qy = s.z * e1.x - s.x * e1.z;
-    const float v = (dy * qy) * inv;
-    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return false;
-    const Vec3 q = cross(s, e1);
-    t = dot(e2, q) * inv;
-    return std::isfinite(t);
-}
-
 }  // namespace
 
-std::optional<float> CollisionMesh::highest_on_upright_line(const Vec3& o, const Vec3& d) const {
-    // The steps of intersect() for an upright line, in the same order, on
-    // the same buckets.
+[[gnu::always_inline]] inline std::optional<float> CollisionMesh::highest_on_upright_line(
+    const Vec3& o, const Vec3& d) const {
+    // The steps of intersect() for an upright line, on the same triangles
+    // in the same order.
     ensure_upright();
-    if (cells_x_ == 0 || !finite(o) || !finite(d)) return std::nullopt;
     LineHit best{-kInfinity, kNoTriangle};
-    for (std::uint32_t tri : wide_)
-        test_triangle(tri, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
-    const float m = margin_;
-    const bool inside =
-        o.x >= min_x_ - m && o.x <= max_x_ + m && o.z >= min_z_ - m && o.z <= max_z_ + m;
-    if (inside && !cell_items_.empty()) {
-        const std::int32_t x0 = cell_x(o.x - search_x_), x1 = cell_x(o.x + search_x_);
-        const std::int32_t z0 = cell_z(o.z - search_z_), z1 = cell_z(o.z + search_z_);
+    if (!wide_.empty()) {
+        if (!std::isfinite(o.x) || !std::isfinite(o.z)) return std::nullopt;
+        for (std::uint32_t tri : wide_)
+            test_triangle(tri, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+    }
+    // Within finite bounds (empty without bucketed triangles), so o.x and
+    // o.z are finite past here.
+    if (o.x >= search_x0_ && o.x <= search_x1_ && o.z >= search_z0_ && o.z <= search_z1_) {
+        const std::int32_t ix = column_x(o.x), iz = column_z(o.z);
+        const std::size_t column = static_cast<std::size_t>(iz) * columns_x_ + ix;
         const float dy = d.y;
-        const UprightTriangle* triangles = upright_.get();
-        for (std::int32_t iz = z0; iz <= z1; ++iz) {
-            // Buckets x0..x1 of a row are one run of upright_.
-            const std::size_t row = static_cast<std::size_t>(iz) * cells_x_;
-            for (std::int32_t ix = x0; ix <= x1; ++ix) ensure_upright_bucket(row + ix);
-            const UprightTriangle* u = triangles + cell_start_[row + x0];
-            const UprightTriangle* end = triangles + cell_start_[row + x1 + 1];
-            for (; u != end; ++u) {
-                if (o.x < u->x0 || o.x > u->x1 || o.z < u->z0 || o.z > u->z1) continue;
-                if (u->loose) {
-                    test_triangle(u->triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
-                    continue;
-                }
-                float t;
-                if (upright_line_triangle(o, dy, {u->a[0], u->a[1], u->a[2]},
-                                          {u->e1[0], u->e1[1], u->e1[2]},
-                                          {u->e2[0], u->e2[1], u->e2[2]}, t) &&
-                    t > best.t) {
-                    best = {t, u->triangle};
-                }
+        if (!column_ready_[column]) build_column(column, ix, iz, dy);
+        const Column c = columns_[column];
+        const bool kept = dy == column_rise_;
+        // The kind whose kept factors this query may use (none for another rise).
+        const auto with_factors = kept ? ColumnTriangle::Kept : ColumnTriangle::Kind{~0u};
+        const ColumnBox* boxes = column_boxes_.data() + c.start;
+        const ColumnTriangle* triangles = column_triangles_.data() + c.start;
+#if defined(__SSE2__)
+        const __m128 point = _mm_setr_ps(o.x, -o.x, o.z, -o.z);
+#endif
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            const ColumnBox& box = boxes[i];
+#if defined(__SSE2__)
+            if (_mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(&box.x0), point)) != 15) continue;
+#else
+            if (!(box.x0 <= o.x && box.minus_x1 <= -o.x && box.z0 <= o.z &&
+                  box.minus_z1 <= -o.z)) {
+                continue;
+            }
+#endif
+            const ColumnTriangle& u = triangles[i];
+            float t;
+            if (u.kind == with_factors) {
+                if (upright_crossing(o, dy, u.a, u.e1, u.e2, u.px, u.pz, u.inv, t) && t > best.t)
+                    best = {t, u.triangle};
+            } else if (u.kind == ColumnTriangle::Loose) {
+                test_triangle(u.triangle, o, d, -kInfinity, kInfinity, Pick::Farthest, best);
+            } else if (!kept && upright_line_triangle(o, dy, u.a, u.e1, u.e2, t) && t > best.t) {
+                best = {t, u.triangle};
             }
         }
     }
@@ -490,25 +771,34 @@ bool CollisionMesh::upright_query(float origin_y, float up) {
 
 std::optional<float> CollisionMesh::height_at(float world_x, float world_z) const {
     if (!mesh_) return std::nullopt;
-    const Object& self = object();
-    const std::uint64_t version = self.transform_version();
+    const std::uint64_t version = object().transform_version();
     if (!pose_known_ || version != pose_version_) remember_pose(version);
+    const float x = world_x - pose_x_;
+    const float z = world_z - pose_z_;
+    // What the general path works out, without its arithmetic. Offsets that
+    // are infinite are left to the line search, which answers nothing for
+    // them as the general path does (and does for a NaN).
+    if (plain_pose_ && pose_upright_ && std::fabs(x) > 0 && std::fabs(z) > 0)
+        return highest_on_upright_line({x, pose_below_, z}, {0, pose_up_, 0});
+    return height_at_otherwise(world_x, world_z);
+}
+
+std::optional<float> CollisionMesh::height_at_otherwise(float world_x, float world_z) const {
     if (plain_pose_) {
         const float x = world_x - pose_x_;
         const float z = world_z - pose_z_;
-        if (x != 0 && z != 0 && std::isfinite(x) && std::isfinite(z)) {
-            // What the general path below works out, without its arithmetic.
-            const Vec3 o{x, pose_below_, z};
-            const Vec3 d{0, pose_up_, 0};
-            if (pose_upright_) return highest_on_upright_line(o, d);
-            const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
+        if (std::fabs(x) > 0 && std::fabs(z) > 0) {
+            const auto hit = intersect({x, pose_below_, z}, {0, pose_up_, 0}, -kInfinity,
+                                       kInfinity, Pick::Farthest);
             if (!hit) return std::nullopt;
             return hit->t;
         }
     }
     // The vertical world line (x, s, z) in mesh space; s is the world height.
+    const Object& self = object();
     const Vec3 o = self.inverse_transform_point({world_x, 0, world_z});
     const Vec3 d = self.inverse_transform_point({world_x, 1, world_z}) - o;
+    if (!finite(o) || !finite(d)) return std::nullopt;  // as intersect() answers
     if (d.x == 0 && d.z == 0 && upright_query(o.y, d.y)) return highest_on_upright_line(o, d);
     const auto hit = intersect(o, d, -kInfinity, kInfinity, Pick::Farthest);
     if (!hit) return std::nullopt;

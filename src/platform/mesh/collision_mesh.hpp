@@ -43,6 +43,13 @@ struct RaycastHit {
 // vertical line. The box passes over most of them at the cost of four
 // comparisons; the rest get the same crossing test, so the answer is the
 // same to the bit.
+//
+// A finer grid of columns (two a bucket side) narrows that further: the
+// first query in a column lists, in the buckets' order, the boxes of the
+// triangles in the buckets it can search whose boxes meet the column. Later
+// queries there test only those, each against the same box and, where the
+// column's points do not all search the same buckets, against the buckets
+// the query itself would search.
 class CollisionMesh : public Component {
     GB_COMPONENT(CollisionMesh)
 public:
@@ -88,6 +95,12 @@ public:
     // and how many through the general crossing test (every bucket counted).
     std::size_t boxed_triangles() const;
     std::size_t loose_triangles() const;
+    // The column grid of height queries, for tests: its size, and the
+    // smallest mesh-space x (or z) that falls in column `i` (i >= 1).
+    std::int32_t columns_x() const;
+    std::int32_t columns_z() const;
+    float column_start_x(std::int32_t i) const;
+    float column_start_z(std::int32_t i) const;
 
 private:
     enum class Pick { Nearest, Farthest };
@@ -122,12 +135,49 @@ private:
         if (!upright_bucket_ready_[cell]) build_upright_bucket(cell);
     }
     void build_upright_bucket(std::size_t cell) const;
+
+    // A column's triangles, in the order of the bucket search: each box is
+    // the triangle's upright box cut to where the search reaches its bucket.
+    // Its upper ends negated, so that one comparison of each part against
+    // (x, -x, z, -z) tests a point.
+    struct ColumnBox {
+        float x0, minus_x1, z0, minus_z1;
+    };
+    // Its corner and edges, and, for the rise the columns keep (the first
+    // they were listed for), the factors of the crossing test that depend
+    // only on the triangle, or that it is missed by every such line. A
+    // loose one goes to the general test.
+    struct ColumnTriangle {
+        enum Kind : std::uint32_t { Kept, Missed, Loose };
+        float a[3], e1[3], e2[3];
+        float px, pz, inv;
+        std::uint32_t triangle;
+        Kind kind;
+    };
+    // Plain, so that the directory is not written until columns are listed.
+    struct Column {
+        std::uint32_t start, count;
+    };
+    // The column of a finite mesh-space x (or z), clamped to the grid.
+    std::int32_t column_x(float x) const;
+    std::int32_t column_z(float z) const;
+    // The mesh-space bounds of column `i` along one axis: below and above
+    // every float that falls in it (a little beyond, for rounding).
+    static float column_low(float lo, float inv, std::int32_t i);
+    static float column_high(float lo, float inv, std::int32_t i, std::int32_t count);
+    // Where the upright search reaches each bucket column and row.
+    void find_reach() const;
+    void build_column(std::size_t column, std::int32_t ix, std::int32_t iz, float rise) const;
     // The highest crossing of the upright mesh-space line through o (d has
-    // no x or z part), through upright_.
+    // no x or z part), through the columns. o.y and d must be finite; an x
+    // or z that is not is answered with nothing, as intersect() does.
     std::optional<float> highest_on_upright_line(const Vec3& o, const Vec3& d) const;
     // Whether an upright line with this origin height and direction suits
     // highest_on_upright_line (far from overflow and underflow).
     static bool upright_query(float origin_y, float up);
+    // height_at off the fast path: a pose that is not a plain translation,
+    // a line too flat or too steep, offsets of zero.
+    std::optional<float> height_at_otherwise(float world_x, float world_z) const;
     // Takes what height_at needs of the object's pose at this transform version.
     void remember_pose(std::uint64_t version) const;
     std::int32_t cell_x(float x) const;
@@ -167,6 +217,21 @@ private:
     mutable std::unique_ptr<UprightTriangle[]> upright_;
     mutable std::vector<std::uint8_t> upright_bucket_ready_;
     mutable float search_x_ = 0, search_z_ = 0;  // how far an upright bucket search looks
+    // The columns, each listed when a query first lands in it.
+    mutable std::int32_t columns_x_ = 0, columns_z_ = 0;
+    mutable float column_inv_w_ = 0, column_inv_h_ = 0;
+    mutable float last_column_x_ = 0, last_column_z_ = 0;
+    mutable std::unique_ptr<Column[]> columns_;
+    mutable std::vector<std::uint8_t> column_ready_;
+    mutable std::vector<ColumnBox> column_boxes_;
+    mutable std::vector<ColumnTriangle> column_triangles_;
+    mutable bool column_rise_known_ = false;
+    mutable float column_rise_ = 0;  // the line's rise the columns keep factors for
+    // The upright search from x looks at bucket column b exactly when
+    // reach_x_low_[b] <= x <= reach_x_high_[b]; likewise along z.
+    mutable std::vector<float> reach_x_low_, reach_x_high_, reach_z_low_, reach_z_high_;
+    // The extent with its slack, where an upright search looks at buckets.
+    mutable float search_x0_ = 0, search_x1_ = 0, search_z0_ = 0, search_z1_ = 0;
 
     // The object's pose as height_at last saw it (see remember_pose).
     mutable bool pose_known_ = false;

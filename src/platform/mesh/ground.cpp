@@ -16,7 +16,12 @@ void Ground::remove(CollisionMesh& surface) {
 }
 
 std::optional<float> Ground::height_at(float x, float z) const {
+    // One surface is the common case: a jump straight to its query.
     if (surfaces_.size() == 1) return surfaces_.front()->height_at(x, z);
+    return highest_of_all(x, z);
+}
+
+std::optional<float> Ground::highest_of_all(float x, float z) const {
     std::optional<float> best;
     for (const CollisionMesh* surface : surfaces_) {
         if (auto h = surface->height_at(x, z); h && (!best || *h > *best)) best = h;

@@ -21,6 +21,8 @@ public:
     std::optional<float> height_at(float x, float z) const;
 
 private:
+    [[gnu::noinline]] std::optional<float> highest_of_all(float x, float z) const;
+
     std::vector<CollisionMesh*> surfaces_;
 };
 

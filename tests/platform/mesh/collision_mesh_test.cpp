@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/engine/errors.hpp"
@@ -335,6 +338,19 @@ Mesh walls_mesh(std::mt19937& rng) {
     return mesh;
 }
 
+// A flat floor whose every triangle is there twice, once each way round:
+// on it, the heights of a line through both are zeros of either sign, so
+// the triangle that counts is the first in the search's order.
+Mesh twins_mesh(std::mt19937&) {
+    Mesh mesh = make_grid_mesh({10, 10}, 10);
+    const Mesh::IndexList& once = mesh.sub_meshes()[0];
+    Mesh::IndexList twice;
+    for (std::size_t k = 0; k + 2 < once.size(); k += 3)
+        twice.insert(twice.end(), {once[k], once[k + 1], once[k + 2], once[k], once[k + 2], once[k + 1]});
+    mesh.set_sub_meshes({twice});
+    return mesh;
+}
+
 Mesh single_triangle_mesh(std::mt19937&) {
     Mesh mesh;
     mesh.set_vertices({{0, 0, 0}, {4, 1, 0}, {0, 2, 3}});
@@ -403,6 +419,14 @@ TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
         for (const Vec3& s : spots) world_spots.push_back(object.transform_point(s));
         world_spots.push_back({pose.position.x, 0, pose.position.z});  // zero offsets
         world_spots.push_back({pose.position.x, 0, 2});
+        // Spots that are not finite, which have no height.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        for (const Vec3& odd : {Vec3{nan, 0, 1}, Vec3{1, 0, nan}, Vec3{inf, 0, 1}, Vec3{1, 0, -inf},
+                                Vec3{-inf, 0, inf}, Vec3{nan, 0, nan}}) {
+            world_spots.push_back(odd);
+            EXPECT_FALSE(collision.height_at(odd.x, odd.z).has_value()) << pose.name;
+        }
         int found = 0;
         for (const Vec3& p : world_spots) {
             const auto fast = collision.height_at(p.x, p.z);
@@ -424,13 +448,180 @@ TEST_P(HeightIndex, AgreesToTheBitWithTheLineSearch) {
     }
 }
 
+// Height queries list each column's triangles when a query first lands in
+// it: the answers must not depend on where columns begin and end (spots on
+// either side of each border, to the last float) nor on which columns were
+// listed first.
+TEST_P(HeightIndex, AgreesAtColumnBordersWhateverTheOrderOfQueries) {
+    std::mt19937 rng(23);
+    const auto shared = std::make_shared<const Mesh>(GetParam().make(rng));
+    const PoseCase poses[] = {{"origin", {}, {}, {1, 1, 1}},
+                              {"level", {-40, -0.05f, -44}, {}, {1, 1, 1}},
+                              {"scaled", {0, -1, 0}, {}, {2, 3, 0.5f}}};
+    for (const PoseCase& pose : poses) {
+        test::ContentFixture fixture{mesh_registry()};
+        CollisionMesh* surfaces[2];
+        for (CollisionMesh*& surface : surfaces) {
+            Object& object = fixture.world().create_object("Ground");
+            object.set_local_position(pose.position);
+            object.set_local_scale(pose.scale);
+            surface = &object.add_component<CollisionMesh>();
+            surface->set_mesh(shared);
+        }
+        const CollisionMesh& first = *surfaces[0];
+        const std::int32_t nx = first.columns_x(), nz = first.columns_z();
+        ASSERT_GT(nx * nz, 1) << pose.name;
+        // Mesh-space spots on both sides of every column border, and where
+        // borders cross.
+        const auto& vs = shared->vertices();
+        float lo_x = vs.front().x, hi_x = lo_x, lo_z = vs.front().z, hi_z = lo_z;
+        for (const Vec3& v : vs) {
+            lo_x = std::min(lo_x, v.x), hi_x = std::max(hi_x, v.x);
+            lo_z = std::min(lo_z, v.z), hi_z = std::max(hi_z, v.z);
+        }
+        std::uniform_real_distribution<float> along_x(lo_x, hi_x), along_z(lo_z, hi_z);
+        const auto below = [](float f) { return std::nextafter(f, -INFINITY); };
+        std::vector<Vec3> spots;
+        for (std::int32_t i = 1; i < nx; ++i) {
+            const float x = first.column_start_x(i);
+            for (const float at : {x, below(x)}) {
+                spots.push_back({at, 0, along_z(rng)});
+                spots.push_back({at, 0, first.column_start_z(1 + i % std::max(nz - 1, 1))});
+            }
+        }
+        for (std::int32_t i = 1; i < nz; ++i) {
+            const float z = first.column_start_z(i);
+            for (const float at : {z, below(z)}) spots.push_back({along_x(rng), 0, at});
+        }
+        for (int i = 0; i < 2000; ++i) spots.push_back({along_x(rng), 0, along_z(rng)});
+        const Object& placed = first.object();
+        std::vector<Vec3> world_spots;
+        for (const Vec3& s : spots) world_spots.push_back(placed.transform_point(s));
+
+        // One surface is asked in order, the other in a shuffled order.
+        std::vector<std::size_t> order(world_spots.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<std::optional<float>> in_order(world_spots.size()), shuffled(world_spots.size());
+        for (std::size_t i = 0; i < world_spots.size(); ++i) {
+            in_order[i] = surfaces[0]->height_at(world_spots[i].x, world_spots[i].z);
+            const Vec3& p = world_spots[order[i]];
+            shuffled[order[i]] = surfaces[1]->height_at(p.x, p.z);
+        }
+        int found = 0;
+        for (std::size_t i = 0; i < world_spots.size(); ++i) {
+            const Vec3& p = world_spots[i];
+            const auto plain = first.height_at_by_line_search(p.x, p.z);
+            for (const auto& answer : {in_order[i], shuffled[i]}) {
+                ASSERT_EQ(answer.has_value(), plain.has_value())
+                    << pose.name << " at " << spots[i].x << "," << spots[i].z;
+                if (!answer) continue;
+                std::uint32_t bits, plain_bits;
+                std::memcpy(&bits, &*answer, 4);
+                std::memcpy(&plain_bits, &*plain, 4);
+                ASSERT_EQ(bits, plain_bits) << pose.name << " at " << spots[i].x << ","
+                                            << spots[i].z << ": " << *answer << " against "
+                                            << *plain;
+            }
+            found += plain ? 1 : 0;
+        }
+        EXPECT_GT(found, static_cast<int>(world_spots.size()) / 4) << pose.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, HeightIndex,
                          ::testing::Values(HeightMeshCase{"hills", hills_mesh, false},
                                            HeightMeshCase{"stacked", stacked_mesh, false},
                                            HeightMeshCase{"soup", soup_mesh, true},
                                            HeightMeshCase{"walls", walls_mesh, true},
+                                           HeightMeshCase{"twins", twins_mesh, false},
                                            HeightMeshCase{"single", single_triangle_mesh, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Meshes next to nothing wide along x or z (down to the smallest float),
+// or of no width at all, are answered as the line search answers them.
+TEST(CollisionMeshLayers, HeightsOnMeshesOfNoWidthAgreeWithTheLineSearch) {
+    const float tiniest = std::numeric_limits<float>::denorm_min();
+    const float widths[] = {0, tiniest, 1e-38f, 1e-20f, 1e-6f};
+    int hits = 0;
+    for (const float w : widths) {
+        for (const bool along_x : {true, false}) {
+            // Walls and a fan of triangles whose x (or z) spans only w.
+            std::vector<Vec3> vertices;
+            Mesh::IndexList indices;
+            for (int i = 0; i < 40; ++i) {
+                const float at = 0.25f * static_cast<float>(i);
+                const Vec3 corners[] = {{0, 0, at}, {w, 1, at + 0.25f}, {w, 2, at}};
+                for (Vec3 c : corners) {
+                    if (!along_x) c = {c.z, c.y, c.x};
+                    indices.push_back(static_cast<std::uint32_t>(vertices.size()));
+                    vertices.push_back(c);
+                }
+            }
+            // A vertex far off along the mesh, in no triangle: the grid
+            // spans it, so that its buckets are long and none is too wide.
+            vertices.push_back(along_x ? Vec3{0, 0, 1000} : Vec3{1000, 0, 0});
+            Mesh mesh;
+            mesh.set_vertices(std::move(vertices));
+            mesh.set_sub_meshes({indices});
+            test::ContentFixture fixture{mesh_registry()};
+            Object& object = fixture.world().create_object("Ground");
+            object.set_local_position({0.5f, -0.05f, 0.5f});
+            CollisionMesh& collision = object.add_component<CollisionMesh>();
+            collision.set_mesh(std::make_shared<const Mesh>(std::move(mesh)));
+            for (int i = -4; i < 48; ++i) {
+                for (const float across : {0.0f, w * 0.5f, w, 2 * w, -w}) {
+                    const float along = 0.5f + 0.23f * static_cast<float>(i);
+                    const float x = 0.5f + (along_x ? across : along - 0.5f);
+                    const float z = 0.5f + (along_x ? along - 0.5f : across);
+                    const auto fast = collision.height_at(x, z);
+                    const auto plain = collision.height_at_by_line_search(x, z);
+                    ASSERT_EQ(fast.has_value(), plain.has_value()) << w << " at " << x << "," << z;
+                    if (!fast) continue;
+                    ++hits;
+                    EXPECT_EQ(*fast, *plain) << w << " at " << x << "," << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 0);
+}
+
+// A surface given another mesh after queries answers for the new one, and
+// for the first one again when it comes back.
+TEST(CollisionMeshLayers, HeightsFollowANewMeshAfterQueries) {
+    test::ContentFixture fixture{mesh_registry()};
+    Object& object = fixture.world().create_object("Ground");
+    object.set_local_position({-6, -0.05f, -5});
+    CollisionMesh& collision = object.add_component<CollisionMesh>();
+    std::mt19937 rng(9);
+    const auto hills = std::make_shared<const Mesh>(hills_mesh(rng));
+    const auto stacked = std::make_shared<const Mesh>(stacked_mesh(rng));
+    std::uniform_real_distribution<float> across(-6, 6);
+    std::vector<Vec3> spots;
+    for (int i = 0; i < 500; ++i) spots.push_back({across(rng), 0, across(rng)});
+    const auto heights = [&] {
+        std::vector<std::optional<float>> out;
+        for (const Vec3& p : spots) {
+            out.push_back(collision.height_at(p.x, p.z));
+            const auto plain = collision.height_at_by_line_search(p.x, p.z);
+            EXPECT_EQ(out.back().has_value(), plain.has_value());
+            if (out.back() && plain) {
+                EXPECT_EQ(*out.back(), *plain);
+            }
+        }
+        return out;
+    };
+    collision.set_mesh(hills);
+    const auto on_hills = heights();
+    collision.set_mesh(stacked);
+    const auto on_stacked = heights();
+    collision.set_mesh(hills);
+    EXPECT_EQ(heights(), on_hills);
+    int differing = 0;
+    for (std::size_t i = 0; i < spots.size(); ++i) differing += on_hills[i] != on_stacked[i];
+    EXPECT_GT(differing, 400);
+}
 
 // What a height query keeps of the pose must follow the object (and its
 // parent) as they move, turn and scale between queries.
