@@ -1,8 +1,11 @@
 // An enemy walks to the hero and is held off walls by the sphere it carries
-// at that step: spheres removed, added and resized between steps, and the
-// tag "Player" moved to another object.
+// at that step (spheres removed, added and resized between steps), follows
+// the tag "Player" to another object, and faces the hero at every step.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 #include "platform/character/enemy_character.hpp"
 #include "platform/engine/engine_components.hpp"
@@ -90,6 +93,45 @@ TEST_F(EnemyTest, TheEnemyFollowsWhicheverObjectIsTaggedPlayerNow) {
     run(0.5f);
     EXPECT_GT(enemy.position().x, x);  // back toward the first
     EXPECT_GT(enemy.position().z, z);
+}
+
+// At every step an enemy faces along the level direction to the hero, to the
+// bit: walking, held by a wall, standing to strike, and as the hero moves by
+// a hair or in depth alone.
+TEST_F(EnemyTest, TheEnemyFacesTheHeroAsTheDirectionGivesAtEveryStep) {
+    struct Phase {
+        const char* what;
+        Vec3 hero;  // where the hero stands for the phase
+        int steps;
+        bool beside = false;  // `hero` is from where the enemy stands
+    };
+    const float hair = std::nextafter(9.0f, 10.0f);
+    const Phase phases[] = {
+        {"walking up to the wall", {0, 0, 9}, 100},  // then held there, facing the same way
+        {"the hero a hair further", {0, 0, hair}, 5},
+        {"the hero back", {0, 0, 9}, 5},
+        {"the hero off east", {6, 0, 9}, 40},
+        {"the hero on the enemy's side of the wall", {1, 0, 2}, 80},  // close enough to strike
+        {"the hero at the enemy's feet, level", {0, 0, 0}, 3},
+        // Within reach, so the enemy stands: the two directions differ in depth alone.
+        {"the hero beside, ahead", {1, 0, 0.5f}, 3, true},
+        {"the hero beside, behind", {1, 0, -0.5f}, 3, true},
+        {"the hero behind", {-3, 0, -3}, 60},
+    };
+    run(0.02f);  // the enemy starts
+    for (const Phase& p : phases) {
+        hero.set_position(p.beside ? enemy.position() + p.hero : p.hero);
+        for (int i = 0; i < p.steps; ++i) {
+            Vec3 to_hero = hero.position() - enemy.position();
+            to_hero.y = 0;
+            const Quat before = enemy.rotation();
+            run(0.02f);
+            const float distance = length(to_hero);
+            const Quat expected = distance < 1e-4f ? before : Quat::look_rotation(to_hero);
+            const Quat got = enemy.rotation();
+            ASSERT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0) << p.what << ", step " << i;
+        }
+    }
 }
 
 }  // namespace
