@@ -79,6 +79,19 @@ BENCHMARK(BM_FixedFramesWithEveryArenaFightingShort)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 
+// The same for 1,000 frames (the first 16.7 s of the fight): the crowd
+// round the hero grows denser as the fight goes on, so later frames cost
+// more than the first 300.
+void BM_FixedFramesWithEveryArenaFightingLong(benchmark::State& state) {
+    BM_FrameWithEveryArenaFighting(state);
+}
+BENCHMARK(BM_FixedFramesWithEveryArenaFightingLong)
+    ->ArgName("enemies")
+    ->Arg(50)
+    ->Arg(1000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+
 // One frame of the hero fighting 20 enemies: it walks and strikes through the
 // virtual input while they close in and strike back.
 void BM_FrameWithTheHeroFightingTwentyEnemies(benchmark::State& state) {
