@@ -330,7 +330,6 @@ void Physics::follow_or_build_grid() {
     grid_.build({trigger_bounds_.data(), trigger_bounds_.size()}, kGridSpare);
     grid_valid_ = true;
     grid_steps_ = 0;
-    ++grid_builds_;
 }
 
 void Physics::report_enter(Collider& trigger, Collider& other) {

@@ -157,7 +157,6 @@ private:
     bool grid_valid_ = false;
     bool scan_valid_ = false;  // scan_ holds the last step's triggers
     int grid_steps_ = 0;
-    std::uint64_t grid_builds_ = 0;
     // Builds grid_ over the triggers, or moves the changed ones in it.
     void follow_or_build_grid();
     std::size_t scan_pairs_;
