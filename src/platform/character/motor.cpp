@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/character/box_closest.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/world.hpp"
 #include "platform/mesh/ground.hpp"
@@ -32,7 +31,7 @@ bool push_out(const Physics::Obstacle& obstacle, Vec3& centre, float radius) {
     const ShapeView view = obstacle.collider->view();
     if (view.box) {
         const OrientedBox& shape = *view.box;
-        const Vec3 closest = closest_point_in_line(shape, centre);
+        const Vec3 closest = shape.closest_point(centre);
         Vec3 away = centre - closest;
         if (dot(away, away) >= radius * radius) return false;
         away.y = 0;

@@ -24,17 +24,6 @@ bool same_bits(const T& a, const T& b) {
 
 }  // namespace
 
-Vec3 OrientedBox::closest_point(const Vec3& p) const {
-    const Vec3 d = p - center;
-    Vec3 result = center;
-    const float limits[3] = {half.x, half.y, half.z};
-    for (int i = 0; i < 3; ++i) {
-        const float distance = std::clamp(dot(d, axes[i]), -limits[i], limits[i]);
-        result += axes[i] * distance;
-    }
-    return result;
-}
-
 bool OrientedBox::contains(const Vec3& p) const {
     const Vec3 d = p - center;
     return std::abs(dot(d, axes[0])) <= half.x && std::abs(dot(d, axes[1])) <= half.y &&

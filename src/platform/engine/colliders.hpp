@@ -3,6 +3,7 @@
 // `trigger` does not block movement; it reports contacts instead (an object
 // entering it). Solid volumes block characters.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -18,7 +19,17 @@ struct OrientedBox {
     std::array<Vec3, 3> axes{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
     Vec3 half;
 
-    Vec3 closest_point(const Vec3& p) const;
+    // Inline: the characters' motor asks it in its inner loop.
+    Vec3 closest_point(const Vec3& p) const {
+        const Vec3 d = p - center;
+        Vec3 result = center;
+        const float limits[3] = {half.x, half.y, half.z};
+        for (int i = 0; i < 3; ++i) {
+            const float distance = std::clamp(dot(d, axes[i]), -limits[i], limits[i]);
+            result += axes[i] * distance;
+        }
+        return result;
+    }
     bool contains(const Vec3& p) const;
 };
 
