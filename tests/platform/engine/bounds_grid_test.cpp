@@ -28,6 +28,24 @@ bool overlap(const OrientedBox& a, const OrientedBox& b) {
            std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
 }
 
+// Whether the grid's candidates for `query` come increasing and once each
+// and hold every entry that overlaps it; counts those in `overlapping`.
+::testing::AssertionResult lists_every_overlap(BoundsGrid& grid,
+                                               const std::vector<OrientedBox>& entries,
+                                               const OrientedBox& query, std::size_t& overlapping) {
+    std::vector<std::uint32_t> listed;
+    grid.candidates(query, listed);
+    for (std::size_t k = 1; k < listed.size(); ++k)
+        if (!(listed[k - 1] < listed[k])) return ::testing::AssertionFailure() << "out of order or twice";
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        if (!overlap(query, entries[i])) continue;
+        ++overlapping;
+        if (!std::binary_search(listed.begin(), listed.end(), i))
+            return ::testing::AssertionFailure() << "entry " << i << " overlaps but is missing";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct Case {
     const char* name;
     std::function<OrientedBox(std::mt19937&)> entry, query;
@@ -102,20 +120,10 @@ TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
         for (auto& e : entries) e = c.entry(random);
         BoundsGrid grid;
         grid.build(entries);
-        std::vector<std::uint32_t> listed;
         std::size_t overlapping = 0;
-        for (int q = 0; q < 300; ++q) {
-            const OrientedBox query = c.query(random);
-            grid.candidates(query, listed);
-            for (std::size_t k = 1; k < listed.size(); ++k)
-                ASSERT_LT(listed[k - 1], listed[k]) << c.name << ": out of order or twice";
-            for (std::uint32_t i = 0; i < entries.size(); ++i) {
-                if (!overlap(query, entries[i])) continue;
-                ++overlapping;
-                EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), i))
-                    << c.name << ": entry " << i << " overlaps query " << q << " but is missing";
-            }
-        }
+        for (int q = 0; q < 300; ++q)
+            EXPECT_TRUE(lists_every_overlap(grid, entries, c.query(random), overlapping))
+                << c.name << ", query " << q;
         EXPECT_GT(overlapping, 0u) << c.name;  // the case does test something
     }
 }
@@ -133,7 +141,6 @@ TEST(BoundsGridTest, FollowsEntriesThatMoveAsIfBuiltAgain) {
         for (auto& e : entries) e = c.entry(random);
         BoundsGrid grid;
         grid.build(entries, 2);
-        std::vector<std::uint32_t> listed;
         std::size_t followed = 0, refused = 0, overlapping = 0;
         for (int round = 0; round < 40; ++round) {
             bool built_again = false;
@@ -163,15 +170,8 @@ TEST(BoundsGridTest, FollowsEntriesThatMoveAsIfBuiltAgain) {
             for (int q = 0; q < 40; ++q) {
                 OrientedBox query = c.query(random);
                 if (unit(random) < 0.1f) query.center.x += 100;
-                grid.candidates(query, listed);
-                for (std::size_t k = 1; k < listed.size(); ++k)
-                    ASSERT_LT(listed[k - 1], listed[k]) << c.name << ": out of order or twice";
-                for (std::uint32_t i = 0; i < entries.size(); ++i) {
-                    if (!overlap(query, entries[i])) continue;
-                    ++overlapping;
-                    ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), i))
-                        << c.name << ", round " << round << ": entry " << i << " is missing";
-                }
+                ASSERT_TRUE(lists_every_overlap(grid, entries, query, overlapping))
+                    << c.name << ", round " << round << ", query " << q;
             }
         }
         EXPECT_GT(followed + refused, 0u) << c.name;
