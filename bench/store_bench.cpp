@@ -68,6 +68,15 @@ std::unique_ptr<gb::SqliteStore> open_store(const fs::path& file, benchmark::Sta
         file, [&state](const std::string& message) { state.SkipWithError(message.c_str()); });
 }
 
+// A database at `file` holding the first `count` keys, written and flushed.
+std::unique_ptr<gb::SqliteStore> filled_store(const fs::path& file, const std::vector<std::string>& keys,
+                                              int count, benchmark::State& state) {
+    auto store = open_store(file, state);
+    for (int i = 0; i < count; ++i) write_mixed(*store, keys[i], i, 0);
+    if (!store->flush()) state.SkipWithError("setup flush failed");
+    return store;
+}
+
 // 1,000 writes of distinct keys into a new database, then one flush.
 void BM_ThousandWritesAndFlush(benchmark::State& state) {
     TempDir dir;
@@ -97,9 +106,7 @@ BENCHMARK(BM_ThousandWritesAndFlush)->Unit(benchmark::kMillisecond);
 void BM_FlushThousandChangesOverThousandKeys(benchmark::State& state) {
     TempDir dir;
     const std::vector<std::string> keys = make_keys();
-    auto store = open_store(dir.path() / "progress.sqlite", state);
-    for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
-    if (!store->flush()) state.SkipWithError("setup flush failed");
+    auto store = filled_store(dir.path() / "progress.sqlite", keys, kKeys, state);
 
     int round = 1;
     for (auto _ : state) {
@@ -127,9 +134,7 @@ BENCHMARK(BM_FlushThousandChangesOverThousandKeys)->Unit(benchmark::kMillisecond
 void BM_FlushOneChangedKeyOverHundredKeys(benchmark::State& state) {
     TempDir dir;
     const std::vector<std::string> keys = make_keys();
-    auto store = open_store(dir.path() / "progress.sqlite", state);
-    for (int i = 0; i < 100; ++i) write_mixed(*store, keys[i], i, 0);
-    if (!store->flush()) state.SkipWithError("setup flush failed");
+    auto store = filled_store(dir.path() / "progress.sqlite", keys, 100, state);
     int round = 1;
     for (auto _ : state) {
         store->set_int("Score", round++);
@@ -142,9 +147,7 @@ BENCHMARK(BM_FlushOneChangedKeyOverHundredKeys)->Unit(benchmark::kMillisecond);
 void BM_FlushThousandUnchangedValues(benchmark::State& state) {
     TempDir dir;
     const std::vector<std::string> keys = make_keys();
-    auto store = open_store(dir.path() / "progress.sqlite", state);
-    for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
-    if (!store->flush()) state.SkipWithError("setup flush failed");
+    auto store = filled_store(dir.path() / "progress.sqlite", keys, kKeys, state);
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
@@ -159,12 +162,7 @@ BENCHMARK(BM_FlushThousandUnchangedValues)->Unit(benchmark::kMillisecond);
 void BM_OpenThousandKeys(benchmark::State& state) {
     TempDir dir;
     const fs::path file = dir.path() / "progress.sqlite";
-    {
-        const std::vector<std::string> keys = make_keys();
-        auto store = open_store(file, state);
-        for (int i = 0; i < kKeys; ++i) write_mixed(*store, keys[i], i, 0);
-        if (!store->flush()) state.SkipWithError("setup flush failed");
-    }
+    filled_store(file, make_keys(), kKeys, state);
     for (auto _ : state) {
         auto store = open_store(file, state);
         benchmark::DoNotOptimize(store->get_int("level.0.best"));
