@@ -2,6 +2,7 @@
 // Shared test helpers: temporary folders, content written on the fly, and a
 // world over them with an in-memory store.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +51,12 @@ inline void write_file(const std::filesystem::path& file, const std::string& tex
 inline std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Drops from `objects` those the world no longer holds (removed and gone).
+inline void forget_gone(std::vector<Object*>& objects, const World& world) {
+    const std::vector<Object*> live = world.objects();
+    std::erase_if(objects, [&](Object* o) { return std::find(live.begin(), live.end(), o) == live.end(); });
 }
 
 // An in-memory store that counts its flushes.

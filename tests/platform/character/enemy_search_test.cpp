@@ -80,11 +80,7 @@ TEST(EnemySearch, FindsWhatAPlainWalkFindsAsEnemiesComeAndGo) {
             ASSERT_EQ(closest.get(), nearest ? nearest : before) << "seed " << seed << ", round " << round;
             rounds_with_enemies += expected.empty() ? 0 : 1;
             world.step(0.01f);  // removals take effect
-            std::erase_if(objects, [&](Object* o) {
-                for (Object* x : world.objects())
-                    if (x == o) return false;
-                return true;
-            });
+            test::forget_gone(objects, world);
         }
     }
     EXPECT_GT(rounds_with_enemies, 1000);

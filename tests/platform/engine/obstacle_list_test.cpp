@@ -144,11 +144,7 @@ TEST(ObstacleList, MatchesAPlainReckoningAsVolumesChange) {
                     }
                 }
             }
-            std::erase_if(objects, [&](Object* o) {
-                for (Object* x : world.objects())
-                    if (x == o) return false;
-                return true;
-            });
+            test::forget_gone(objects, world);
         }
     }
     // The table reaches what it means to.

@@ -90,11 +90,7 @@ TEST(TagLookup, FindsWhatAWalkOverEveryObjectFindsInRandomWorlds) {
             }
             ASSERT_TRUE(world.find_all_with_tag("NotATag").empty());
             world.step(0.01f);  // removals take effect
-            std::erase_if(objects, [&](Object* o) {
-                for (Object* x : world.objects())
-                    if (x == o) return false;
-                return true;
-            });
+            test::forget_gone(objects, world);
         }
     }
 }
