@@ -185,20 +185,17 @@ private:
     }
     bool dead() const { return power_went(); }
 
-    void made(const std::string& name) {
+    // A name made or removed in the folder: it leads now to a new file, or
+    // to none, and the disk does not know it yet.
+    void entry_changed(const std::string& name, bool now) {
         if (!armed_) return;
         Name& n = names_[name];
-        n.now = true;
+        n.now = now;
         n.same = false;
         n.file = Contents{};
     }
-    void removed(const std::string& name) {
-        if (!armed_) return;
-        Name& n = names_[name];
-        n.now = false;
-        n.same = false;
-        n.file = Contents{};
-    }
+    void made(const std::string& name) { entry_changed(name, true); }
+    void removed(const std::string& name) { entry_changed(name, false); }
     // The folder's entries as they are now reach the disk.
     void sync_folder() {
         if (!armed_) return;
