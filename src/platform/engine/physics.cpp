@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/engine/object.hpp"
 #include "platform/engine/world.hpp"
@@ -32,6 +33,7 @@ void Physics::add(Collider& collider) {
         numbers_.push_back(next_number_++);
         mover_shape_.push_back(0);
         trigger_shape_.push_back(0);
+        travels_.emplace_back();
         ++version_;
     }
 }
@@ -43,6 +45,7 @@ void Physics::remove(Collider& collider) {
         numbers_.erase(numbers_.begin() + index);
         mover_shape_.erase(mover_shape_.begin() + index);
         trigger_shape_.erase(trigger_shape_.begin() + index);
+        travels_.erase(travels_.begin() + index);
         colliders_.erase(at);
     }
     ++version_;
@@ -99,6 +102,8 @@ void Physics::gather_all() {
     mover_numbers_.clear();
     mover_views_.clear();
     mover_unchanged_.clear();
+    mover_moved_.clear();
+    trigger_moved_.clear();
     mover_as_trigger_.clear();
     triggers_.clear();
     trigger_numbers_.clear();
@@ -116,12 +121,14 @@ void Physics::gather_all() {
         if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
+        const float moved = moved_since_last_step(i, view, std::max(mover_shape_[i], trigger_shape_[i]));
         if (mover) {
             mover_of_[i] = static_cast<std::int32_t>(movers_.size());
             movers_.push_back(c);
             mover_numbers_.push_back(numbers_[i]);
             mover_views_.push_back(view);
             mover_unchanged_.push_back(shape != 0 && shape == mover_shape_[i]);
+            mover_moved_.push_back(moved);
             mover_as_trigger_.push_back(c->trigger ? static_cast<std::int32_t>(triggers_.size()) : -1);
             next_mover_shape_[i] = shape;
         }
@@ -134,6 +141,7 @@ void Physics::gather_all() {
             trigger_objects_.push_back(&c->object());
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
+            trigger_moved_.push_back(moved);
             mark_trigger(*c, t, shape != 0 && shape == trigger_shape_[i]);
             next_trigger_shape_[i] = shape;
         }
@@ -156,16 +164,20 @@ bool Physics::regather() {
             next_mover_shape_[i] = next_trigger_shape_[i] = 0;
             continue;
         }
-        const std::uint64_t shape = c->view().generation;
+        const ShapeView view = c->view();
+        const std::uint64_t shape = view.generation;
+        const float moved = moved_since_last_step(i, view, std::max(mover_shape_[i], trigger_shape_[i]));
         if (m >= 0) {
             const auto at = static_cast<std::size_t>(m);
             mover_views_[at].generation = shape;
             mover_unchanged_[at] = shape != 0 && shape == mover_shape_[i];
+            mover_moved_[at] = moved;
         }
         next_mover_shape_[i] = m >= 0 ? shape : 0;
         if (trigger) {
             const auto t = static_cast<std::uint32_t>(trigger_of_[i]);
             trigger_views_[t].generation = shape;
+            trigger_moved_[t] = moved;
             const bool unchanged = shape != 0 && shape == trigger_shape_[i];
             if (!unchanged) {
                 const OrientedBox* kept = trigger_views_[t].bounds;
@@ -176,6 +188,21 @@ bool Physics::regather() {
         next_trigger_shape_[i] = trigger ? shape : 0;
     }
     return true;
+}
+
+float Physics::moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last) {
+    // The same generation is the same shape. A volume that took no part at
+    // the last step has no contacts left to keep, nor a kept shape to
+    // measure from.
+    if (view.generation != 0 && view.generation == last) return 0;
+    Travel& travel = travels_[i];
+    if (travel.step == steps_) return travel.moved;
+    const ShapeReach now = shape_reach(view);
+    travel.moved = last != 0 && view.generation != 0 ? moved_at_most(travel.shape, now)
+                                                     : std::numeric_limits<float>::infinity();
+    travel.shape = now;
+    travel.step = steps_;
+    return travel.moved;
 }
 
 inline void Physics::mark_trigger(Collider& c, std::uint32_t t, bool unchanged) {
@@ -207,14 +234,32 @@ inline bool Physics::meets(std::size_t m, std::uint32_t t) {
     return overlap;
 }
 
-inline void Physics::add_contact(std::size_t m, std::uint32_t t) {
-    const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
+inline const Physics::Contact* Physics::held_contact(const PairKey& key) {
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key < key)
         ++contact_cursor_;
-    const bool before = contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key;
-    if (before) ++contact_cursor_;
-    now_.push_back({triggers_[t], movers_[m], key});
-    if (!before) entered_.push_back(now_.back());
+    if (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key == key)
+        return &contacts_[contact_cursor_];
+    return nullptr;
+}
+
+inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* held, float& parting) {
+    if (held) {
+        // Not a number (a shape that is not finite) is not above 0 either.
+        parting = parting_left(held->parting, mover_moved_[m] + trigger_moved_[t]);
+        if (parting > 0) {
+            ++tests_passed_over_;
+            return true;
+        }
+    }
+    if (!meets(m, t)) return false;
+    parting = parting_distance(trigger_views_[t], mover_views_[m]);
+    return true;
+}
+
+inline void Physics::add_contact(std::size_t m, std::uint32_t t, const PairKey& key, const Contact* held,
+                                 float parting) {
+    now_.push_back({triggers_[t], movers_[m], key, parting});
+    if (!held) entered_.push_back(now_.back());
 }
 
 void Physics::pair_changed_mover(std::size_t m) {
@@ -230,7 +275,11 @@ void Physics::pair_changed_mover(std::size_t m) {
     for (const std::uint32_t t : candidates_) {
         if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
         if (trigger_objects_[t] == own) continue;  // the mover itself, or beside it
-        if (meets(m, t)) add_contact(m, t);
+        const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
+        const Contact* held = held_contact(key);
+        float parting;
+        if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);
+        if (held) ++contact_cursor_;
     }
 }
 
@@ -260,14 +309,18 @@ void Physics::pair_unchanged_mover(std::size_t m) {
         const std::uint32_t t = changed_triggers_[k];
         if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
         if (trigger_objects_[t] == own) continue;
-        if (!meets(m, t)) continue;
         keep_held_before(trigger_numbers_[t]);
-        add_contact(m, t);
+        const PairKey key{number, trigger_numbers_[t]};
+        const Contact* held = held_contact(key);
+        float parting;
+        if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);
+        if (held) ++contact_cursor_;
     }
     keep_held_before(UINT64_MAX);
 }
 
 void Physics::step() {
+    ++steps_;
     refresh_on_body();
     // Movers: every volume that belongs to a body, triggers included.
     gather();

@@ -15,6 +15,7 @@
 #include "platform/engine/bounds_scan.hpp"
 #include "platform/engine/colliders.hpp"
 #include "platform/engine/component.hpp"
+#include "platform/engine/contact_depth.hpp"
 #include "platform/engine/obstacle_grid.hpp"
 
 namespace gb {
@@ -42,6 +43,10 @@ public:
     void set_scan_pairs(std::size_t pairs) { scan_pairs_ = pairs; }
 
     // Every enabled volume that overlaps the sphere (triggers only when asked).
+    // How many pairs of moved volumes a step has known to meet still, from
+    // how far they were from parting, without an exact test (since made).
+    std::uint64_t tests_passed_over() const { return tests_passed_over_; }
+
     std::vector<Collider*> overlap_sphere(const Vec3& center, float radius,
                                           bool include_triggers = false) const;
     // Every volume taking part, triggers and solids alike.
@@ -81,6 +86,10 @@ private:
         Collider* trigger;
         Collider* other;
         PairKey key;
+        // How far the two volumes may yet move, together, and still overlap
+        // (parting_distance(), less what they have moved since): while
+        // their moves stay below it, the pair needs no exact test.
+        float parting = 0;
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
@@ -107,9 +116,22 @@ private:
     // Whether the pair meets: tested exactly, or the answer of the same two
     // volumes tested the other way round earlier in this step.
     [[gnu::always_inline]] inline bool meets(std::size_t m, std::uint32_t t);
-    // Records a pair found meeting. contacts_ still holds the last step's,
-    // which contact_cursor_ walks forward to tell whether the pair met then.
-    [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t);
+    // The last step's contact of the pair, or nullptr if it did not meet
+    // then. contacts_ still holds the last step's, which contact_cursor_
+    // walks forward through as the keys asked for increase.
+    [[gnu::always_inline]] inline const Contact* held_contact(const PairKey& key);
+    // Whether the pair meets, and then how far it is from parting: without
+    // a test while the pair met at the last step and its volumes have since
+    // moved less than that distance.
+    [[gnu::always_inline]] inline bool still_meets(std::size_t m, std::uint32_t t, const Contact* held,
+                                                   float& parting);
+    // Records a pair found meeting (`held`: its contact of the last step).
+    [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t, const PairKey& key,
+                                                   const Contact* held, float parting);
+    // How far volume i went since the last step, at most, taking `view` as
+    // its shape now; `last` is its shape generation at the last step. The
+    // same answer when asked again in the same step.
+    float moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -118,6 +140,17 @@ private:
     // the last step (0: it did not take that part, or has no generation).
     std::vector<std::uint64_t> mover_shape_, trigger_shape_;
     std::uint64_t next_number_ = 1;
+    // Per volume, its shape at the last step it took part, and how far it
+    // moved to it from the step before: worked out once a step, however
+    // often the lists are gathered.
+    struct Travel {
+        ShapeReach shape;
+        float moved = 0;
+        std::uint64_t step = 0;  // the step that shape and moved belong to
+    };
+    std::vector<Travel> travels_;
+    std::uint64_t steps_ = 0;
+    std::uint64_t tests_passed_over_ = 0;
     // This step's shape generations while gathering, swapped in at the end.
     std::vector<std::uint64_t> next_mover_shape_, next_trigger_shape_;
     // Where colliders_[i] stands in the working lists (-1: not there), and
@@ -145,6 +178,8 @@ private:
     AppendList<OrientedBox> trigger_bounds_;
     AppendList<const Object*> trigger_objects_;
     AppendList<char> mover_unchanged_;
+    // How far each mover and trigger moved since the last step, at most.
+    AppendList<float> mover_moved_, trigger_moved_;
     AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
     // The triggers that have changed since the last step, and their bounds.
     AppendList<std::uint32_t> changed_triggers_;

@@ -71,6 +71,65 @@ TEST_F(PhysicsTest, EnteringIsReportedOnceToBothSides) {
     EXPECT_EQ(room.get_component<Listener>()->heard.size(), 2u);  // a new entry after leaving
 }
 
+// A pair that met at the last step and has moved less than it overlapped
+// by is kept without a test. Each way of parting counts towards that move:
+// moving, turning about its own centre, shrinking. In each case the pair
+// parts while their bounds still overlap (so that only the test can tell)
+// and then meets again, which must be a new entry; and some steps kept the
+// pair without a test, or the case would not show that the move counted.
+TEST_F(PhysicsTest, AContactKeptWithoutATestStillPartsByMovingTurningOrShrinking) {
+    enum class Way { Moving, Turning, Shrinking };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {{"moving", Way::Moving}, {"turning", Way::Turning}, {"shrinking", Way::Shrinking}};
+    for (const auto& c : cases) {
+        test::ContentFixture local{ComponentRegistry{}};
+        World& w = local.world();
+        Object& zone = w.create_object("zone");
+        auto& heard = zone.add_component<Listener>().heard;
+        Object& body = w.create_object("body");
+        body.add_component<Body>();
+        Object& part = w.create_object("part", &body);  // turns about its own centre
+        BoxVolume* blade = nullptr;
+        if (c.way == Way::Moving) {
+            // A ball leaving a round zone along a diagonal.
+            auto& round = zone.add_component<SphereVolume>();
+            round.trigger = true;
+            round.radius = 3;
+            part.add_component<SphereVolume>();
+        } else if (c.way == Way::Turning) {
+            // A long box turning its end out of a small zone.
+            auto& small = zone.add_component<BoxVolume>();
+            small.trigger = true;
+            zone.set_position({2.5f, 0, 0});
+            blade = &part.add_component<BoxVolume>();
+            blade->size = {6, 0.4f, 0.4f};
+        } else {
+            // A box turned by 45 degrees shrinking away from a ball on its
+            // diagonal.
+            auto& round = zone.add_component<SphereVolume>();
+            round.trigger = true;
+            zone.set_position({1.414f, 0, 1.414f});
+            part.set_local_rotation(Quat::from_euler({0, 45, 0}));
+            blade = &part.add_component<BoxVolume>();
+            blade->size = {4, 1, 4};
+        }
+        Physics& physics = w.service<Physics>();
+        const std::uint64_t passed_over = physics.tests_passed_over();
+        // Out in 40 steps and back in 40, from the set-up's place (t = 0).
+        for (int i = 0; i <= 80; ++i) {
+            const float t = static_cast<float>(i <= 40 ? i : 80 - i) / 40;
+            if (c.way == Way::Moving) body.set_position({t * 3, 0, t * 3});
+            if (c.way == Way::Turning) part.set_local_rotation(Quat::from_euler({0, t * 45, 0}));
+            if (c.way == Way::Shrinking) blade->size = {4 - t * 2, 1, 4 - t * 2};
+            w.step(0.02f);
+        }
+        EXPECT_EQ(heard, (std::vector<std::string>{"part", "part"})) << c.name;
+        EXPECT_GT(physics.tests_passed_over(), passed_over) << c.name;
+    }
+}
+
 TEST_F(PhysicsTest, SwitchingAVolumeOnAgainReportsAnotherEntry) {
     Object& room = make_room("room", {0, 0, 0});
     make_walker({0, 0, 0});
