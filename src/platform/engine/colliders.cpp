@@ -125,6 +125,7 @@ bool upright(const OrientedBox& box) {
 
 UprightFacts upright_facts(const OrientedBox& box) {
     UprightFacts f;
+    f.known = true;
     f.upright = upright(box);
     if (!f.upright) return f;
     const Vec3& a0 = box.axes[0];
@@ -286,7 +287,18 @@ void Collider::collider_fields(FieldVisitor& v) {
     field(v, "center", center);
 }
 
+namespace {
+
+const UprightFacts& facts_of(const ShapeView& v) {
+    if (!v.facts->known) *v.facts = upright_facts(*v.box);
+    return *v.facts;
+}
+
+}  // namespace
+
 bool Collider::overlaps(const ShapeView& a, const ShapeView& b) {
+    if (a.box) facts_of(a);
+    if (b.box) facts_of(b);
     if (a.box && b.box) {
         if (a.facts->upright && b.facts->upright)
             return overlaps_upright(*a.box, *a.facts, *b.box, *b.facts);
@@ -334,7 +346,7 @@ const OrientedBox& BoxVolume::refresh_box() const {
     box_.half = {std::abs(size.x * s.x) / 2, std::abs(size.y * s.y) / 2,
                  std::abs(size.z * s.z) / 2};
     if (generation_ == 0 || !same_bits(before, box_)) generation_ = next_generation();
-    facts_ = upright_facts(box_);
+    facts_.known = false;  // worked out for the first test
     // The axis-aligned box around it.
     bounds_ = OrientedBox{};
     bounds_.center = box_.center;

@@ -44,6 +44,7 @@ bool overlaps(const OrientedBox& a, const OrientedBox& b);
 bool upright(const OrientedBox& box);
 // What the tests of an upright box share, worked out once per shape.
 struct UprightFacts {
+    bool known = false;    // set by upright_facts(); a volume works them out when first tested
     bool upright = false;  // upright(box); nothing else is set if not
     bool regular = false;  // axes unit and square, sides alike enough for a shortcut
     float self0 = 0, self2 = 0;    // squared lengths of the level axes 0 and 2
@@ -68,7 +69,9 @@ struct ShapeView {
     const OrientedBox* bounds = nullptr;  // nullptr: neither box nor sphere
     std::uint64_t generation = 0;         // Collider::shape_generation()
     const OrientedBox* box = nullptr;     // one of box and sphere is set
-    const UprightFacts* facts = nullptr;  // with box
+    // With box: its upright facts, which a volume works out for the first
+    // test of a shape (most shapes are never tested), and so not const.
+    UprightFacts* facts = nullptr;
     const Sphere* sphere = nullptr;
 };
 

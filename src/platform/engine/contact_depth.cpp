@@ -54,32 +54,4 @@ float parting_distance(const ShapeView& a, const ShapeView& b) {
     return left > 0 ? left : 0;
 }
 
-ShapeReach shape_reach(const ShapeView& view) {
-    ShapeReach r;
-    if (view.box) {
-        r.box = true;
-        r.centre = view.box->center;
-        r.reach = {view.box->axes[0] * view.box->half.x, view.box->axes[1] * view.box->half.y,
-                   view.box->axes[2] * view.box->half.z};
-    } else if (view.sphere) {
-        r.centre = view.sphere->center;
-        r.radius = view.sphere->radius;
-    }
-    return r;
-}
-
-float moved_at_most(const ShapeReach& before, const ShapeReach& now) {
-    if (before.box != now.box) return std::numeric_limits<float>::infinity();
-    // A box's point centre + x*reach0 + y*reach1 + z*reach2 (|x|, |y|, |z|
-    // at most 1) moves by at most the sum of what each term moved; a
-    // sphere's reach is its radius.
-    float moved = length(now.centre - before.centre);
-    if (now.box) {
-        for (int i = 0; i < 3; ++i) moved += length(now.reach[i] - before.reach[i]);
-    } else {
-        moved += std::abs(now.radius - before.radius);
-    }
-    return moved;
-}
-
 }  // namespace gb

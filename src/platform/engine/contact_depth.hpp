@@ -11,6 +11,8 @@
 // leaves the origin inside it while m_a + m_b < d.
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include "platform/engine/colliders.hpp"
 
@@ -30,12 +32,36 @@ struct ShapeReach {
     std::array<Vec3, 3> reach{};
     float radius = 0;
 };
-ShapeReach shape_reach(const ShapeView& view);
+// (Inline, as the next: the physics asks them for every volume that moved.)
+inline ShapeReach shape_reach(const ShapeView& view) {
+    ShapeReach r;
+    if (view.box) {
+        const OrientedBox& b = *view.box;
+        r.box = true;
+        r.centre = b.center;
+        r.reach = {b.axes[0] * b.half.x, b.axes[1] * b.half.y, b.axes[2] * b.half.z};
+    } else if (view.sphere) {
+        r.centre = view.sphere->center;
+        r.radius = view.sphere->radius;
+    }
+    return r;
+}
 
 // How far, at most, any point of the shape went from `before` to `now`
 // (infinite when a box became a sphere or back; not a number when values
-// are not finite, which no test treats as small).
-float moved_at_most(const ShapeReach& before, const ShapeReach& now);
+// are not finite, which no test treats as small). A box's point centre +
+// x*reach0 + y*reach1 + z*reach2 (|x|, |y|, |z| at most 1) moves by at most
+// the sum of what each term moved; a sphere's reach is its radius.
+inline float moved_at_most(const ShapeReach& before, const ShapeReach& now) {
+    if (before.box != now.box) return std::numeric_limits<float>::infinity();
+    float moved = length(now.centre - before.centre);
+    if (now.box) {
+        for (int i = 0; i < 3; ++i) moved += length(now.reach[i] - before.reach[i]);
+    } else {
+        moved += std::abs(now.radius - before.radius);
+    }
+    return moved;
+}
 
 // What is left of a contact's parting distance after its volumes moved by
 // `moved` together, rounded down: the rounding of many small steps never

@@ -190,7 +190,7 @@ bool Physics::regather() {
     return true;
 }
 
-float Physics::moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last) {
+inline float Physics::moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last) {
     // The same generation is the same shape. A volume that took no part at
     // the last step has no contacts left to keep, nor a kept shape to
     // measure from.

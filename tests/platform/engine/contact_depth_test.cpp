@@ -17,7 +17,7 @@ namespace {
 struct Shape {
     bool box = false;
     OrientedBox b;
-    UprightFacts facts;
+    mutable UprightFacts facts;  // as a volume keeps them
     Sphere s;
 
     ShapeView view() const {
