@@ -121,7 +121,7 @@ void Physics::gather_all() {
         if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
-        const float moved = moved_since_last_step(i, view, std::max(mover_shape_[i], trigger_shape_[i]));
+        const float moved = moved_since_last_step(i, *c, std::max(mover_shape_[i], trigger_shape_[i]));
         if (mover) {
             mover_of_[i] = static_cast<std::int32_t>(movers_.size());
             movers_.push_back(c);
@@ -164,13 +164,15 @@ bool Physics::regather() {
             next_mover_shape_[i] = next_trigger_shape_[i] = 0;
             continue;
         }
-        const ShapeView view = c->view();
-        const std::uint64_t shape = view.generation;
-        const float moved = moved_since_last_step(i, view, std::max(mover_shape_[i], trigger_shape_[i]));
+        const std::uint64_t shape = c->view().generation;
+        // The same parts as at the last step, so either generation is the last.
+        const std::uint64_t last = m >= 0 ? mover_shape_[i] : trigger_shape_[i];
+        const bool unchanged = shape != 0 && shape == last;
+        const float moved = unchanged ? 0.0f : moved_since_last_step(i, *c, last);
         if (m >= 0) {
             const auto at = static_cast<std::size_t>(m);
             mover_views_[at].generation = shape;
-            mover_unchanged_[at] = shape != 0 && shape == mover_shape_[i];
+            mover_unchanged_[at] = unchanged;
             mover_moved_[at] = moved;
         }
         next_mover_shape_[i] = m >= 0 ? shape : 0;
@@ -178,7 +180,6 @@ bool Physics::regather() {
             const auto t = static_cast<std::uint32_t>(trigger_of_[i]);
             trigger_views_[t].generation = shape;
             trigger_moved_[t] = moved;
-            const bool unchanged = shape != 0 && shape == trigger_shape_[i];
             if (!unchanged) {
                 const OrientedBox* kept = trigger_views_[t].bounds;
                 trigger_bounds_[t] = kept ? *kept : c->bounds();
@@ -190,7 +191,9 @@ bool Physics::regather() {
     return true;
 }
 
-inline float Physics::moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last) {
+[[gnu::always_inline]] inline float Physics::moved_since_last_step(std::size_t i, const Collider& volume,
+                                                                  std::uint64_t last) {
+    const ShapeView view = volume.view();
     // The same generation is the same shape. A volume that took no part at
     // the last step has no contacts left to keep, nor a kept shape to
     // measure from.

@@ -102,7 +102,9 @@ private:
     // both took the same part with the same shape at the last step meets
     // exactly as it did then, so a mover that has not changed takes its
     // contacts with unchanged triggers from the last step and is tested only
-    // against the triggers that have changed.
+    // against the triggers that have changed. A pair that met at the last
+    // step and whose volumes have since moved less than it overlapped by
+    // still meets too, and is not tested (contact_depth.hpp).
     void gather();
     // gather() taking every list anew, or keeping them when the same volumes
     // take the same parts as at the last step (false: some volume switched
@@ -128,10 +130,10 @@ private:
     // Records a pair found meeting (`held`: its contact of the last step).
     [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t, const PairKey& key,
                                                    const Contact* held, float parting);
-    // How far volume i went since the last step, at most, taking `view` as
-    // its shape now; `last` is its shape generation at the last step. The
-    // same answer when asked again in the same step.
-    float moved_since_last_step(std::size_t i, const ShapeView& view, std::uint64_t last);
+    // How far volume i (`volume`, colliders_[i]) went since the last step,
+    // at most; `last` is its shape generation at the last step. The same
+    // answer when asked again in the same step.
+    float moved_since_last_step(std::size_t i, const Collider& volume, std::uint64_t last);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
