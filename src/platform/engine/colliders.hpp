@@ -75,6 +75,15 @@ struct ShapeView {
     const Sphere* sphere = nullptr;
 };
 
+// A box or sphere as far as its movement goes: its centre, and the half
+// axes of a box (axis times half size) or the radius of a sphere.
+struct ShapeReach {
+    bool box = false;
+    Vec3 centre;
+    std::array<Vec3, 3> reach{};
+    float radius = 0;
+};
+
 class Collider : public Component {
 public:
     bool trigger = false;
@@ -137,6 +146,15 @@ private:
     // for its own use, so that a contact's trigger is checked in one read.
     enum class StepPart : std::uint8_t { None, ChangedTrigger, UnchangedTrigger };
     StepPart step_part_ = StepPart::None;
+    // Its shape at the last physics step it took part in, and how far it
+    // moved to it from the step before: kept by the physics, worked out once
+    // a step however often it gathers its lists.
+    struct Travel {
+        ShapeReach shape;
+        float moved = 0;
+        std::uint64_t step = 0;  // the physics step that shape and moved belong to
+    };
+    Travel travel_;
 };
 
 class BoxVolume : public Collider {

@@ -10,7 +10,6 @@
 // further than m_a (m_b) moves that set by no more than m_a + m_b, which
 // leaves the origin inside it while m_a + m_b < d.
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -24,14 +23,7 @@ namespace gb {
 // when nothing is known (values that are not finite, volumes apart).
 float parting_distance(const ShapeView& a, const ShapeView& b);
 
-// A box or sphere as far as its movement goes: its centre, and the half
-// axes of a box (axis times half size) or the radius of a sphere.
-struct ShapeReach {
-    bool box = false;
-    Vec3 centre;
-    std::array<Vec3, 3> reach{};
-    float radius = 0;
-};
+// A volume's shape as far as its movement goes (ShapeReach, colliders.hpp).
 // (Inline, as the next: the physics asks them for every volume that moved.)
 inline ShapeReach shape_reach(const ShapeView& view) {
     ShapeReach r;

@@ -33,7 +33,6 @@ void Physics::add(Collider& collider) {
         numbers_.push_back(next_number_++);
         mover_shape_.push_back(0);
         trigger_shape_.push_back(0);
-        travels_.emplace_back();
         ++version_;
     }
 }
@@ -45,7 +44,6 @@ void Physics::remove(Collider& collider) {
         numbers_.erase(numbers_.begin() + index);
         mover_shape_.erase(mover_shape_.begin() + index);
         trigger_shape_.erase(trigger_shape_.begin() + index);
-        travels_.erase(travels_.begin() + index);
         colliders_.erase(at);
     }
     ++version_;
@@ -121,7 +119,7 @@ void Physics::gather_all() {
         if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
-        const float moved = moved_since_last_step(i, *c, std::max(mover_shape_[i], trigger_shape_[i]));
+        const float moved = moved_since_last_step(*c, std::max(mover_shape_[i], trigger_shape_[i]));
         if (mover) {
             mover_of_[i] = static_cast<std::int32_t>(movers_.size());
             movers_.push_back(c);
@@ -168,7 +166,7 @@ bool Physics::regather() {
         // The same parts as at the last step, so either generation is the last.
         const std::uint64_t last = m >= 0 ? mover_shape_[i] : trigger_shape_[i];
         const bool unchanged = shape != 0 && shape == last;
-        const float moved = unchanged ? 0.0f : moved_since_last_step(i, *c, last);
+        const float moved = unchanged ? 0.0f : moved_since_last_step(*c, last);
         if (m >= 0) {
             const auto at = static_cast<std::size_t>(m);
             mover_views_[at].generation = shape;
@@ -191,14 +189,13 @@ bool Physics::regather() {
     return true;
 }
 
-[[gnu::always_inline]] inline float Physics::moved_since_last_step(std::size_t i, const Collider& volume,
-                                                                  std::uint64_t last) {
+[[gnu::always_inline]] inline float Physics::moved_since_last_step(Collider& volume, std::uint64_t last) {
     const ShapeView view = volume.view();
     // The same generation is the same shape. A volume that took no part at
     // the last step has no contacts left to keep, nor a kept shape to
     // measure from.
     if (view.generation != 0 && view.generation == last) return 0;
-    Travel& travel = travels_[i];
+    Collider::Travel& travel = volume.travel_;
     if (travel.step == steps_) return travel.moved;
     const ShapeReach now = shape_reach(view);
     travel.moved = last != 0 && view.generation != 0 ? moved_at_most(travel.shape, now)

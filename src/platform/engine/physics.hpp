@@ -130,10 +130,10 @@ private:
     // Records a pair found meeting (`held`: its contact of the last step).
     [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t, const PairKey& key,
                                                    const Contact* held, float parting);
-    // How far volume i (`volume`, colliders_[i]) went since the last step,
-    // at most; `last` is its shape generation at the last step. The same
-    // answer when asked again in the same step.
-    float moved_since_last_step(std::size_t i, const Collider& volume, std::uint64_t last);
+    // How far the volume went since the last step, at most; `last` is its
+    // shape generation at the last step. The same answer when asked again
+    // in the same step.
+    float moved_since_last_step(Collider& volume, std::uint64_t last);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
@@ -142,16 +142,7 @@ private:
     // the last step (0: it did not take that part, or has no generation).
     std::vector<std::uint64_t> mover_shape_, trigger_shape_;
     std::uint64_t next_number_ = 1;
-    // Per volume, its shape at the last step it took part, and how far it
-    // moved to it from the step before: worked out once a step, however
-    // often the lists are gathered.
-    struct Travel {
-        ShapeReach shape;
-        float moved = 0;
-        std::uint64_t step = 0;  // the step that shape and moved belong to
-    };
-    std::vector<Travel> travels_;
-    std::uint64_t steps_ = 0;
+    std::uint64_t steps_ = 0;  // counts step() calls, for Collider::travel_
     std::uint64_t tests_passed_over_ = 0;
     // This step's shape generations while gathering, swapped in at the end.
     std::vector<std::uint64_t> next_mover_shape_, next_trigger_shape_;
