@@ -30,7 +30,7 @@ EM_JS(int, write_progress_folder, (), {
         const names = FS.readdir('/progress').filter(n => n !== '.' && n !== '..');
         for (const name of names) {
             const bytes = FS.readFile('/progress/' + name);
-            let text = '';
+            let text = "";
             for (let i = 0; i < bytes.length; i += 8192) {
                 text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
             }
