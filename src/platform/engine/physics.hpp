@@ -41,12 +41,11 @@ public:
     // instead of sorting them into grids (the answers are the same; tests set
     // it to 0 to try the grids on a small scene).
     void set_scan_pairs(std::size_t pairs) { scan_pairs_ = pairs; }
-
-    // Every enabled volume that overlaps the sphere (triggers only when asked).
     // How many pairs of moved volumes a step has known to meet still, from
     // how far they were from parting, without an exact test (since made).
     std::uint64_t tests_passed_over() const { return tests_passed_over_; }
 
+    // Every enabled volume that overlaps the sphere (triggers only when asked).
     std::vector<Collider*> overlap_sphere(const Vec3& center, float radius,
                                           bool include_triggers = false) const;
     // Every volume taking part, triggers and solids alike.
