@@ -10,6 +10,10 @@
 
 #include "platform/engine/colliders.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gb {
 
 // Whether two axis-aligned bounds (as Collider::bounds() returns them) overlap.
@@ -17,6 +21,32 @@ inline bool bounds_overlap(const OrientedBox& a, const OrientedBox& b) {
     return std::abs(a.center.x - b.center.x) <= a.half.x + b.half.x &&
            std::abs(a.center.y - b.center.y) <= a.half.y + b.half.y &&
            std::abs(a.center.z - b.center.z) <= a.half.z + b.half.z;
+}
+
+// Axis-aligned bounds packed for bounds_overlap() in one go: centre and
+// half sizes, each in four lanes of which the fourth is unused. Half the
+// size of an OrientedBox, so more of a crowd's bounds stay in the cache.
+struct alignas(16) PackedBounds {
+    float center[4] = {0, 0, 0, 0};
+    float half[4] = {0, 0, 0, 0};
+    PackedBounds() = default;
+    explicit PackedBounds(const OrientedBox& b)
+        : center{b.center.x, b.center.y, b.center.z, 0}, half{b.half.x, b.half.y, b.half.z, 0} {}
+};
+
+// bounds_overlap() of the boxes packed: the same operations on the same
+// values, lane by lane, so the same answer to the bit.
+inline bool bounds_overlap(const PackedBounds& a, const PackedBounds& b) {
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 apart = _mm_and_ps(_mm_sub_ps(_mm_load_ps(a.center), _mm_load_ps(b.center)), magnitude);
+    const __m128 reach = _mm_add_ps(_mm_load_ps(a.half), _mm_load_ps(b.half));
+    return (_mm_movemask_ps(_mm_cmple_ps(apart, reach)) & 7) == 7;
+#else
+    return std::abs(a.center[0] - b.center[0]) <= a.half[0] + b.half[0] &&
+           std::abs(a.center[1] - b.center[1]) <= a.half[1] + b.half[1] &&
+           std::abs(a.center[2] - b.center[2]) <= a.half[2] + b.half[2];
+#endif
 }
 
 class BoundsScan {

@@ -106,6 +106,7 @@ void Physics::gather_all() {
     triggers_.clear();
     trigger_numbers_.clear();
     trigger_bounds_.clear();
+    trigger_packed_.clear();
     trigger_objects_.clear();
     trigger_views_.clear();
     trigger_as_mover_.clear();
@@ -136,6 +137,7 @@ void Physics::gather_all() {
             triggers_.push_back(c);
             trigger_numbers_.push_back(numbers_[i]);
             trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            trigger_packed_.push_back(PackedBounds(trigger_bounds_.back()));
             trigger_objects_.push_back(&c->object());
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
@@ -181,6 +183,7 @@ bool Physics::regather() {
             if (!unchanged) {
                 const OrientedBox* kept = trigger_views_[t].bounds;
                 trigger_bounds_[t] = kept ? *kept : c->bounds();
+                trigger_packed_[t] = PackedBounds(trigger_bounds_[t]);
             }
             mark_trigger(*c, t, unchanged);
         }
@@ -266,6 +269,7 @@ void Physics::pair_changed_mover(std::size_t m) {
     Collider* mover = movers_[m];
     const ShapeView& view = mover_views_[m];
     const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const PackedBounds packed(bounds);
     const Object* own = &mover->object();
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
@@ -273,7 +277,7 @@ void Physics::pair_changed_mover(std::size_t m) {
         scan_.overlapping(bounds, candidates_);  // exactly the bounds that overlap
     }
     for (const std::uint32_t t : candidates_) {
-        if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
+        if (use_grid_ && !bounds_overlap(packed, trigger_packed_[t])) continue;
         if (trigger_objects_[t] == own) continue;  // the mover itself, or beside it
         const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
         const Contact* held = held_contact(key);
@@ -287,6 +291,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     Collider* mover = movers_[m];
     const ShapeView& view = mover_views_[m];
     const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const PackedBounds packed(bounds);
     const std::uint64_t number = mover_numbers_[m];
     const Object* own = &mover->object();
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key.mover < number)
@@ -307,7 +312,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     }
     for (const std::uint32_t k : candidates_) {
         const std::uint32_t t = changed_triggers_[k];
-        if (use_grid_ && !bounds_overlap(bounds, trigger_bounds_[t])) continue;
+        if (use_grid_ && !bounds_overlap(packed, trigger_packed_[t])) continue;
         if (trigger_objects_[t] == own) continue;
         keep_held_before(trigger_numbers_[t]);
         const PairKey key{number, trigger_numbers_[t]};

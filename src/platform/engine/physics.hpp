@@ -168,6 +168,7 @@ private:
     AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
     AppendList<ShapeView> mover_views_, trigger_views_;
     AppendList<OrientedBox> trigger_bounds_;
+    AppendList<PackedBounds> trigger_packed_;  // the same, for the grid's candidates
     AppendList<const Object*> trigger_objects_;
     AppendList<char> mover_unchanged_;
     // How far each mover and trigger moved since the last step, at most.
