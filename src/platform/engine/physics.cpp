@@ -99,7 +99,10 @@ void Physics::gather_all() {
     movers_.clear();
     mover_numbers_.clear();
     mover_views_.clear();
+    mover_bounds_.clear();
+    mover_objects_.clear();
     mover_unchanged_.clear();
+    trigger_unchanged_.clear();
     mover_moved_.clear();
     trigger_moved_.clear();
     mover_as_trigger_.clear();
@@ -126,6 +129,8 @@ void Physics::gather_all() {
             movers_.push_back(c);
             mover_numbers_.push_back(numbers_[i]);
             mover_views_.push_back(view);
+            mover_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            mover_objects_.push_back(&c->object());
             mover_unchanged_.push_back(shape != 0 && shape == mover_shape_[i]);
             mover_moved_.push_back(moved);
             mover_as_trigger_.push_back(c->trigger ? static_cast<std::int32_t>(triggers_.size()) : -1);
@@ -142,6 +147,7 @@ void Physics::gather_all() {
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
             trigger_moved_.push_back(moved);
+            trigger_unchanged_.push_back(0);
             mark_trigger(*c, t, shape != 0 && shape == trigger_shape_[i]);
             next_trigger_shape_[i] = shape;
         }
@@ -164,7 +170,8 @@ bool Physics::regather() {
             next_mover_shape_[i] = next_trigger_shape_[i] = 0;
             continue;
         }
-        const std::uint64_t shape = c->view().generation;
+        const ShapeView view = c->view();
+        const std::uint64_t shape = view.generation;
         // The same parts as at the last step, so either generation is the last.
         const std::uint64_t last = m >= 0 ? mover_shape_[i] : trigger_shape_[i];
         const bool unchanged = shape != 0 && shape == last;
@@ -172,6 +179,7 @@ bool Physics::regather() {
         if (m >= 0) {
             const auto at = static_cast<std::size_t>(m);
             mover_views_[at].generation = shape;
+            if (!unchanged) mover_bounds_[at] = view.bounds ? *view.bounds : c->bounds();
             mover_unchanged_[at] = unchanged;
             mover_moved_[at] = moved;
         }
@@ -209,6 +217,8 @@ bool Physics::regather() {
 }
 
 inline void Physics::mark_trigger(Collider& c, std::uint32_t t, bool unchanged) {
+    c.step_trigger_ = t;
+    trigger_unchanged_[t] = unchanged;
     if (unchanged) {
         c.step_part_ = Collider::StepPart::UnchangedTrigger;
         return;
@@ -261,16 +271,14 @@ inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* 
 
 inline void Physics::add_contact(std::size_t m, std::uint32_t t, const PairKey& key, const Contact* held,
                                  float parting) {
-    now_.push_back({triggers_[t], movers_[m], key, parting});
+    now_.push_back({triggers_[t], movers_[m], key, parting, t});
     if (!held) entered_.push_back(now_.back());
 }
 
 void Physics::pair_changed_mover(std::size_t m) {
-    Collider* mover = movers_[m];
-    const ShapeView& view = mover_views_[m];
-    const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
-    const Object* own = &mover->object();
+    const Object* own = mover_objects_[m];
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
     } else {
@@ -288,12 +296,10 @@ void Physics::pair_changed_mover(std::size_t m) {
 }
 
 void Physics::pair_unchanged_mover(std::size_t m) {
-    Collider* mover = movers_[m];
-    const ShapeView& view = mover_views_[m];
-    const OrientedBox bounds = view.bounds ? *view.bounds : mover->bounds();
+    const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
     const std::uint64_t number = mover_numbers_[m];
-    const Object* own = &mover->object();
+    const Object* own = mover_objects_[m];
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key.mover < number)
         ++contact_cursor_;
     // The last step's contacts with triggers that have not changed are kept;
@@ -302,7 +308,12 @@ void Physics::pair_unchanged_mover(std::size_t m) {
         for (; contact_cursor_ < contacts_.size(); ++contact_cursor_) {
             const Contact& c = contacts_[contact_cursor_];
             if (c.key.mover != number || c.key.trigger >= trigger_number) break;
-            if (c.trigger->step_part_ == Collider::StepPart::UnchangedTrigger) now_.push_back(c);
+            if (lists_kept_) {
+                if (trigger_unchanged_[c.trigger_index]) now_.push_back(c);
+            } else if (c.trigger->step_part_ == Collider::StepPart::UnchangedTrigger) {
+                now_.push_back(c);
+                now_.back().trigger_index = c.trigger->step_trigger_;
+            }
         }
     };
     if (use_grid_) {

@@ -89,6 +89,11 @@ private:
         // (parting_distance(), less what they have moved since): while
         // their moves stay below it, the pair needs no exact test.
         float parting = 0;
+        // The trigger's place in the lists of the step that made or kept
+        // the contact: still its place at the next step when that keeps
+        // the lists, so that whether it changed is read without reaching
+        // into the volume.
+        std::uint32_t trigger_index = 0;
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
@@ -167,10 +172,11 @@ private:
     AppendList<Collider*> movers_, triggers_;
     AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
     AppendList<ShapeView> mover_views_, trigger_views_;
+    AppendList<OrientedBox> mover_bounds_;  // read once a step, for the pair loops
     AppendList<OrientedBox> trigger_bounds_;
     AppendList<PackedBounds> trigger_packed_;  // the same, for the grid's candidates
-    AppendList<const Object*> trigger_objects_;
-    AppendList<char> mover_unchanged_;
+    AppendList<const Object*> mover_objects_, trigger_objects_;
+    AppendList<char> mover_unchanged_, trigger_unchanged_;
     // How far each mover and trigger moved since the last step, at most.
     AppendList<float> mover_moved_, trigger_moved_;
     AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
