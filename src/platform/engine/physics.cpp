@@ -104,13 +104,10 @@ void Physics::gather_all() {
     mover_unchanged_.clear();
     trigger_unchanged_.clear();
     mover_moved_.clear();
-    trigger_moved_.clear();
     mover_as_trigger_.clear();
     triggers_.clear();
-    trigger_numbers_.clear();
     trigger_bounds_.clear();
-    trigger_packed_.clear();
-    trigger_objects_.clear();
+    trigger_entries_.clear();
     trigger_views_.clear();
     trigger_as_mover_.clear();
     mover_of_.assign(colliders_.size(), -1);
@@ -140,13 +137,10 @@ void Physics::gather_all() {
             const auto t = static_cast<std::uint32_t>(triggers_.size());
             trigger_of_[i] = static_cast<std::int32_t>(t);
             triggers_.push_back(c);
-            trigger_numbers_.push_back(numbers_[i]);
             trigger_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
-            trigger_packed_.push_back(PackedBounds(trigger_bounds_.back()));
-            trigger_objects_.push_back(&c->object());
+            trigger_entries_.push_back({PackedBounds(trigger_bounds_.back()), &c->object(), numbers_[i], moved});
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
-            trigger_moved_.push_back(moved);
             trigger_unchanged_.push_back(0);
             mark_trigger(*c, t, shape != 0 && shape == trigger_shape_[i]);
             next_trigger_shape_[i] = shape;
@@ -187,11 +181,11 @@ bool Physics::regather() {
         if (trigger) {
             const auto t = static_cast<std::uint32_t>(trigger_of_[i]);
             trigger_views_[t].generation = shape;
-            trigger_moved_[t] = moved;
+            trigger_entries_[t].moved = moved;
             if (!unchanged) {
                 const OrientedBox* kept = trigger_views_[t].bounds;
                 trigger_bounds_[t] = kept ? *kept : c->bounds();
-                trigger_packed_[t] = PackedBounds(trigger_bounds_[t]);
+                trigger_entries_[t].bounds = PackedBounds(trigger_bounds_[t]);
             }
             mark_trigger(*c, t, unchanged);
         }
@@ -258,7 +252,7 @@ inline const Physics::Contact* Physics::held_contact(const PairKey& key) {
 inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* held, float& parting) {
     if (held) {
         // Not a number (a shape that is not finite) is not above 0 either.
-        parting = parting_left(held->parting, mover_moved_[m] + trigger_moved_[t]);
+        parting = parting_left(held->parting, mover_moved_[m] + trigger_entries_[t].moved);
         if (parting > 0) {
             ++tests_passed_over_;
             return true;
@@ -285,9 +279,10 @@ void Physics::pair_changed_mover(std::size_t m) {
         scan_.overlapping(bounds, candidates_);  // exactly the bounds that overlap
     }
     for (const std::uint32_t t : candidates_) {
-        if (use_grid_ && !bounds_overlap(packed, trigger_packed_[t])) continue;
-        if (trigger_objects_[t] == own) continue;  // the mover itself, or beside it
-        const PairKey key{mover_numbers_[m], trigger_numbers_[t]};
+        const TriggerEntry& trigger = trigger_entries_[t];
+        if (use_grid_ && !bounds_overlap(packed, trigger.bounds)) continue;
+        if (trigger.object == own) continue;  // the mover itself, or beside it
+        const PairKey key{mover_numbers_[m], trigger.number};
         const Contact* held = held_contact(key);
         float parting;
         if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);
@@ -323,10 +318,11 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     }
     for (const std::uint32_t k : candidates_) {
         const std::uint32_t t = changed_triggers_[k];
-        if (use_grid_ && !bounds_overlap(packed, trigger_packed_[t])) continue;
-        if (trigger_objects_[t] == own) continue;
-        keep_held_before(trigger_numbers_[t]);
-        const PairKey key{number, trigger_numbers_[t]};
+        const TriggerEntry& trigger = trigger_entries_[t];
+        if (use_grid_ && !bounds_overlap(packed, trigger.bounds)) continue;
+        if (trigger.object == own) continue;
+        keep_held_before(trigger.number);
+        const PairKey key{number, trigger.number};
         const Contact* held = held_contact(key);
         float parting;
         if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);

@@ -170,15 +170,22 @@ private:
     // Movers and triggers with their numbers, shapes read once a step and
     // bounds; for a volume that is both, its index in the other list.
     AppendList<Collider*> movers_, triggers_;
-    AppendList<std::uint64_t> mover_numbers_, trigger_numbers_;
+    AppendList<std::uint64_t> mover_numbers_;
     AppendList<ShapeView> mover_views_, trigger_views_;
     AppendList<OrientedBox> mover_bounds_;  // read once a step, for the pair loops
     AppendList<OrientedBox> trigger_bounds_;
-    AppendList<PackedBounds> trigger_packed_;  // the same, for the grid's candidates
-    AppendList<const Object*> mover_objects_, trigger_objects_;
+    AppendList<const Object*> mover_objects_;
+    // What the pair loops read of each trigger, side by side in one line.
+    struct TriggerEntry {
+        PackedBounds bounds;    // trigger_bounds_, for the grid's candidates
+        const Object* object;   // its volume's object
+        std::uint64_t number;   // its volume's number
+        float moved;            // how far it moved since the last step, at most
+    };
+    AppendList<TriggerEntry> trigger_entries_;
     AppendList<char> mover_unchanged_, trigger_unchanged_;
-    // How far each mover and trigger moved since the last step, at most.
-    AppendList<float> mover_moved_, trigger_moved_;
+    // How far each mover moved since the last step, at most.
+    AppendList<float> mover_moved_;
     AppendList<std::int32_t> trigger_as_mover_, mover_as_trigger_;
     // The triggers that have changed since the last step, and their bounds.
     AppendList<std::uint32_t> changed_triggers_;
