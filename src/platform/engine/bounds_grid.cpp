@@ -47,6 +47,8 @@ bool BoundsGrid::span_of(const OrientedBox& box, Span& span) const {
 }
 
 void BoundsGrid::build(std::span<const OrientedBox> bounds, std::uint32_t spare) {
+    ++layouts_;
+    marks_valid_ = false;
     count_ = bounds.size();
     everywhere_.clear();
     items_.clear();
@@ -117,6 +119,7 @@ void BoundsGrid::build(std::span<const OrientedBox> bounds, std::uint32_t spare)
 }
 
 bool BoundsGrid::move(std::uint32_t entry, const OrientedBox& bounds) {
+    marks_valid_ = false;
     if (width_ == 0 || entry >= count_) return false;
     Span& held = spans_[entry];
     Span s;
@@ -160,6 +163,38 @@ bool BoundsGrid::move(std::uint32_t entry, const OrientedBox& bounds) {
     }
     held = s;
     return true;
+}
+
+void BoundsGrid::mark_cells_of(std::span<const std::uint32_t> entries) {
+    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(depth_);
+    if (marked_round_.size() != cells || round_ == UINT32_MAX) {
+        marked_round_.assign(cells, 0);
+        round_ = 0;
+    }
+    ++round_;
+    marks_valid_ = true;
+    marked_everywhere_ = false;
+    for (const std::uint32_t entry : entries) {
+        if (entry >= count_) continue;
+        const Span& s = spans_[entry];
+        if (s.x0 < 0) {
+            marked_everywhere_ = true;
+            continue;
+        }
+        for (int z = s.z0; z <= s.z1; ++z)
+            for (int x = s.x0; x <= s.x1; ++x) marked_round_[static_cast<std::size_t>(z * width_ + x)] = round_;
+    }
+}
+
+bool BoundsGrid::may_meet_marked(const Span& span) const {
+    if (!marks_valid_ || marked_everywhere_ || width_ == 0 ||
+        cell_count(span.x0, span.z0, span.x1, span.z1) > kMaxCellsPerQuery) {
+        return true;
+    }
+    for (int z = span.z0; z <= span.z1; ++z)
+        for (int x = span.x0; x <= span.x1; ++x)
+            if (marked_round_[static_cast<std::size_t>(z * width_ + x)] == round_) return true;
+    return false;
 }
 
 void BoundsGrid::candidates(const OrientedBox& box, std::vector<std::uint32_t>& out) {

@@ -100,6 +100,7 @@ void Physics::gather_all() {
     mover_numbers_.clear();
     mover_views_.clear();
     mover_bounds_.clear();
+    mover_spans_.clear();
     mover_objects_.clear();
     mover_unchanged_.clear();
     trigger_unchanged_.clear();
@@ -127,6 +128,7 @@ void Physics::gather_all() {
             mover_numbers_.push_back(numbers_[i]);
             mover_views_.push_back(view);
             mover_bounds_.push_back(view.bounds ? *view.bounds : c->bounds());
+            mover_spans_.push_back({});
             mover_objects_.push_back(&c->object());
             mover_unchanged_.push_back(shape != 0 && shape == mover_shape_[i]);
             mover_moved_.push_back(moved);
@@ -290,6 +292,18 @@ void Physics::pair_changed_mover(std::size_t m) {
     }
 }
 
+bool Physics::changed_trigger_near(std::size_t m) {
+    KeptSpan& kept = mover_spans_[m];
+    const std::uint64_t generation = mover_views_[m].generation;
+    if (generation == 0) return true;
+    if (kept.layout != grid_.layout() || kept.generation != generation) {
+        kept.usable = grid_.span_of(mover_bounds_[m], kept.span);
+        kept.layout = grid_.layout();
+        kept.generation = generation;
+    }
+    return !kept.usable || grid_.may_meet_marked(kept.span);
+}
+
 void Physics::pair_unchanged_mover(std::size_t m) {
     const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
@@ -311,7 +325,13 @@ void Physics::pair_unchanged_mover(std::size_t m) {
             }
         }
     };
-    if (use_grid_) {
+    if (use_grid_ && !changed_trigger_near(m)) {
+        candidates_.clear();  // only its contacts with unchanged triggers are left
+    } else if (use_grid_) {
+        if (!changed_grid_built_) {
+            changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
+            changed_grid_built_ = true;
+        }
         changed_grid_.candidates(bounds, candidates_);
     } else {
         changed_scan_.overlapping(bounds, candidates_);
@@ -348,7 +368,8 @@ void Physics::step() {
     if (use_grid_) {
         scan_valid_ = false;
         follow_or_build_grid();
-        changed_grid_.build({changed_bounds_.data(), changed_bounds_.size()});
+        grid_.mark_cells_of({changed_triggers_.data(), changed_triggers_.size()});
+        changed_grid_built_ = false;  // built for the first mover near a changed trigger
     } else {
         grid_valid_ = false;
         // Kept lists keep every trigger at its place: only the changed are

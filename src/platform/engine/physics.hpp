@@ -173,6 +173,18 @@ private:
     AppendList<std::uint64_t> mover_numbers_;
     AppendList<ShapeView> mover_views_, trigger_views_;
     AppendList<OrientedBox> mover_bounds_;  // read once a step, for the pair loops
+    // Each mover's cells in grid_, kept while the grid keeps its layout and
+    // the mover its shape (of that generation): most movers that have not
+    // changed have no changed trigger in their cells.
+    struct KeptSpan {
+        BoundsGrid::Span span{};
+        std::uint64_t layout = 0, generation = 0;  // 0: none kept
+        bool usable = false;
+    };
+    AppendList<KeptSpan> mover_spans_;
+    // Whether a changed trigger may meet mover m, from the cells of the
+    // changed triggers marked in grid_.
+    bool changed_trigger_near(std::size_t m);
     AppendList<OrientedBox> trigger_bounds_;
     AppendList<const Object*> mover_objects_;
     // What the pair loops read of each trigger, side by side in one line.
@@ -202,6 +214,7 @@ private:
     void follow_or_build_grid();
     std::size_t scan_pairs_;
     BoundsGrid grid_, changed_grid_;
+    bool changed_grid_built_ = false;  // changed_grid_ holds this step's changed triggers
     BoundsScan scan_, changed_scan_;
     std::vector<std::uint32_t> candidates_;
     // Tests of a mover against a trigger that is itself a later mover,

@@ -128,6 +128,73 @@ TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
     }
 }
 
+TEST(BoundsGridTest, AQueryClearOfTheMarkedCellsMeetsNoMarkedEntry) {
+    // Some entries are marked; a box that overlaps one of them must be told
+    // it may meet a marked entry. Most boxes in a spread-out crowd are
+    // told they do not.
+    std::size_t all_clear = 0;
+    for (const Case& c : entries_and_queries()) {
+        std::mt19937 random(13);
+        std::uniform_real_distribution<float> unit(0, 1);
+        std::vector<OrientedBox> entries(300);
+        for (auto& e : entries) e = c.entry(random);
+        BoundsGrid grid;
+        grid.build(entries, 2);
+        std::vector<std::uint32_t> marked;
+        for (std::uint32_t i = 0; i < entries.size(); ++i)
+            if (unit(random) < 0.1f) marked.push_back(i);
+        grid.mark_cells_of(marked);
+        std::size_t meeting = 0;
+        for (int q = 0; q < 300; ++q) {
+            const OrientedBox query = c.query(random);
+            BoundsGrid::Span span;
+            if (!grid.span_of(query, span)) continue;
+            bool meets = false;
+            for (const std::uint32_t i : marked) meets = meets || overlap(query, entries[i]);
+            meeting += meets;
+            const bool may = grid.may_meet_marked(span);
+            if (meets) {
+                EXPECT_TRUE(may) << c.name << ", query " << q;
+            }
+            all_clear += !may;
+        }
+        EXPECT_GT(meeting, 0u) << c.name;
+    }
+    EXPECT_GT(all_clear, 100u);
+}
+
+TEST(BoundsGridTest, MarksLapseWhenAnEntryMovesOrTheGridIsBuilt) {
+    std::vector<OrientedBox> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(box_at(i * 2.0f, 0, 0, 0.5f, 1, 0.5f));
+    BoundsGrid grid;
+    grid.build(entries, 2);
+    const OrientedBox far_from_0 = box_at(60, 0, 0, 0.5f, 1, 0.5f);
+    BoundsGrid::Span span;
+    ASSERT_TRUE(grid.span_of(far_from_0, span));
+    EXPECT_TRUE(grid.may_meet_marked(span));  // nothing marked yet: it cannot say
+    const std::uint32_t first[] = {0};
+    grid.mark_cells_of(first);
+    EXPECT_FALSE(grid.may_meet_marked(span));
+    // Entry 0 moves next to the box: until marked again, any box may meet it.
+    entries[0].center.x = 60;
+    ASSERT_TRUE(grid.move(0, entries[0]));
+    EXPECT_TRUE(grid.may_meet_marked(span));
+    grid.mark_cells_of(first);
+    EXPECT_TRUE(grid.may_meet_marked(span));
+    grid.mark_cells_of({});
+    EXPECT_FALSE(grid.may_meet_marked(span));
+    grid.build(entries, 2);
+    ASSERT_TRUE(grid.span_of(far_from_0, span));
+    EXPECT_TRUE(grid.may_meet_marked(span));
+    // A marked entry listed everywhere (not finite) may meet any box.
+    entries[5].half.x = std::numeric_limits<float>::infinity();
+    grid.build(entries, 2);
+    ASSERT_TRUE(grid.span_of(far_from_0, span));
+    const std::uint32_t endless[] = {5};
+    grid.mark_cells_of(endless);
+    EXPECT_TRUE(grid.may_meet_marked(span));
+}
+
 TEST(BoundsGridTest, FollowsEntriesThatMoveAsIfBuiltAgain) {
     // Rounds of moves (mostly small steps, some jumps far out of the grid,
     // some growing or not finite), each followed by queries: the grid that
