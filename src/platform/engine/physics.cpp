@@ -251,12 +251,13 @@ inline const Physics::Contact* Physics::held_contact(const PairKey& key) {
     return nullptr;
 }
 
-inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* held, float& parting) {
+inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* held, float& parting,
+                                 std::uint64_t& passed_over) {
     if (held) {
         // Not a number (a shape that is not finite) is not above 0 either.
         parting = parting_left(held->parting, mover_moved_[m] + trigger_entries_[t].moved);
         if (parting > 0) {
-            ++tests_passed_over_;
+            ++passed_over;
             return true;
         }
     }
@@ -275,6 +276,7 @@ void Physics::pair_changed_mover(std::size_t m) {
     const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
     const Object* own = mover_objects_[m];
+    std::uint64_t passed_over = 0;  // counted here, where it stays in a register
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
     } else {
@@ -287,9 +289,10 @@ void Physics::pair_changed_mover(std::size_t m) {
         const PairKey key{mover_numbers_[m], trigger.number};
         const Contact* held = held_contact(key);
         float parting;
-        if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);
+        if (still_meets(m, t, held, parting, passed_over)) add_contact(m, t, key, held, parting);
         if (held) ++contact_cursor_;
     }
+    tests_passed_over_ += passed_over;
 }
 
 bool Physics::changed_trigger_near(std::size_t m) {
@@ -308,6 +311,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
     const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
     const std::uint64_t number = mover_numbers_[m];
+    std::uint64_t passed_over = 0;
     const Object* own = mover_objects_[m];
     while (contact_cursor_ < contacts_.size() && contacts_[contact_cursor_].key.mover < number)
         ++contact_cursor_;
@@ -345,10 +349,11 @@ void Physics::pair_unchanged_mover(std::size_t m) {
         const PairKey key{number, trigger.number};
         const Contact* held = held_contact(key);
         float parting;
-        if (still_meets(m, t, held, parting)) add_contact(m, t, key, held, parting);
+        if (still_meets(m, t, held, parting, passed_over)) add_contact(m, t, key, held, parting);
         if (held) ++contact_cursor_;
     }
     keep_held_before(UINT64_MAX);
+    tests_passed_over_ += passed_over;
 }
 
 void Physics::step() {

@@ -127,10 +127,10 @@ private:
     // walks forward through as the keys asked for increase.
     [[gnu::always_inline]] inline const Contact* held_contact(const PairKey& key);
     // Whether the pair meets, and then how far it is from parting: without
-    // a test while the pair met at the last step and its volumes have since
-    // moved less than that distance.
+    // a test (counted in `passed_over`) while the pair met at the last step
+    // and its volumes have since moved less than that distance.
     [[gnu::always_inline]] inline bool still_meets(std::size_t m, std::uint32_t t, const Contact* held,
-                                                   float& parting);
+                                                   float& parting, std::uint64_t& passed_over);
     // Records a pair found meeting (`held`: its contact of the last step).
     [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t, const PairKey& key,
                                                    const Contact* held, float parting);
