@@ -142,11 +142,6 @@ protected:
 private:
     friend class Physics;
     Shape shape_;
-    // What this volume is in the physics step under way: set by the step
-    // for its own use, so that a contact's trigger is checked in one read.
-    enum class StepPart : std::uint8_t { None, ChangedTrigger, UnchangedTrigger };
-    StepPart step_part_ = StepPart::None;
-    std::uint32_t step_trigger_ = 0;  // as a trigger, its place in the step's list
     // Its shape at the last physics step it took part in, and how far it
     // moved to it from the step before: kept by the physics, worked out once
     // a step however often it gathers its lists.

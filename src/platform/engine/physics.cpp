@@ -38,17 +38,19 @@ void Physics::add(Collider& collider) {
 }
 
 void Physics::remove(Collider& collider) {
-    const auto at = std::find(colliders_.begin(), colliders_.end(), &collider);
-    if (at != colliders_.end()) {
-        const auto index = at - colliders_.begin();
-        numbers_.erase(numbers_.begin() + index);
-        mover_shape_.erase(mover_shape_.begin() + index);
-        trigger_shape_.erase(trigger_shape_.begin() + index);
-        colliders_.erase(at);
-    }
     ++version_;
-    if (contacts_.erase_if(
-            [&](const Contact& c) { return c.trigger == &collider || c.other == &collider; }) > 0) {
+    const auto at = std::find(colliders_.begin(), colliders_.end(), &collider);
+    if (at == colliders_.end()) return;  // never in a contact
+    const auto index = at - colliders_.begin();
+    const std::uint64_t number = numbers_[static_cast<std::size_t>(index)];
+    numbers_.erase(numbers_.begin() + index);
+    mover_shape_.erase(mover_shape_.begin() + index);
+    trigger_shape_.erase(trigger_shape_.begin() + index);
+    colliders_.erase(at);
+    // A number names one volume for good: the contacts it is in go.
+    if (contacts_.erase_if([&](const Contact& c) {
+            return c.key.mover == number || c.key.trigger == number;
+        }) > 0) {
         contact_cursor_ = 0;
         ++removals_;
     }
@@ -72,12 +74,18 @@ void Physics::refresh_on_body() {
     on_body_valid_ = true;
 }
 
-bool Physics::in_contact(const Contact& contact) const {
+bool Physics::in_contact(const PairKey& key) const {
+    const auto at = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                                     [](const Contact& held, const PairKey& k) { return held.key < k; });
+    return at != contacts_.end() && at->key == key;
+}
+
+std::int32_t Physics::trigger_numbered(std::uint64_t number) const {
     const auto at = std::lower_bound(
-        contacts_.begin(), contacts_.end(), contact.key,
-        [](const Contact& held, const PairKey& key) { return held.key < key; });
-    return at != contacts_.end() && at->key == contact.key && at->trigger == contact.trigger &&
-           at->other == contact.other;
+        trigger_entries_.begin(), trigger_entries_.end(), number,
+        [](const TriggerEntry& entry, std::uint64_t n) { return entry.number < n; });
+    if (at == trigger_entries_.end() || at->number != number) return -1;
+    return static_cast<std::int32_t>(at - trigger_entries_.begin());
 }
 
 void Physics::gather() {
@@ -116,7 +124,6 @@ void Physics::gather_all() {
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider* c = colliders_[i];
         const bool mover = on_body_[i];
-        c->step_part_ = Collider::StepPart::None;
         next_mover_shape_[i] = next_trigger_shape_[i] = 0;
         if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
@@ -144,7 +151,7 @@ void Physics::gather_all() {
             trigger_views_.push_back(view);
             trigger_as_mover_.push_back(mover ? static_cast<std::int32_t>(movers_.size() - 1) : -1);
             trigger_unchanged_.push_back(0);
-            mark_trigger(*c, t, shape != 0 && shape == trigger_shape_[i]);
+            mark_trigger(t, shape != 0 && shape == trigger_shape_[i]);
             next_trigger_shape_[i] = shape;
         }
     }
@@ -189,7 +196,7 @@ bool Physics::regather() {
                 trigger_bounds_[t] = kept ? *kept : c->bounds();
                 trigger_entries_[t].bounds = PackedBounds(trigger_bounds_[t]);
             }
-            mark_trigger(*c, t, unchanged);
+            mark_trigger(t, unchanged);
         }
         next_trigger_shape_[i] = trigger ? shape : 0;
     }
@@ -212,14 +219,9 @@ bool Physics::regather() {
     return travel.moved;
 }
 
-inline void Physics::mark_trigger(Collider& c, std::uint32_t t, bool unchanged) {
-    c.step_trigger_ = t;
+inline void Physics::mark_trigger(std::uint32_t t, bool unchanged) {
     trigger_unchanged_[t] = unchanged;
-    if (unchanged) {
-        c.step_part_ = Collider::StepPart::UnchangedTrigger;
-        return;
-    }
-    c.step_part_ = Collider::StepPart::ChangedTrigger;
+    if (unchanged) return;
     changed_triggers_.push_back(t);
     changed_bounds_.push_back(trigger_bounds_[t]);
 }
@@ -268,8 +270,8 @@ inline bool Physics::still_meets(std::size_t m, std::uint32_t t, const Contact* 
 
 inline void Physics::add_contact(std::size_t m, std::uint32_t t, const PairKey& key, const Contact* held,
                                  float parting) {
-    now_.push_back({triggers_[t], movers_[m], key, parting, t});
-    if (!held) entered_.push_back(now_.back());
+    now_.push_back({key, parting, t});
+    if (!held) entered_.push_back({triggers_[t], movers_[m], key});
 }
 
 void Physics::pair_changed_mover(std::size_t m) {
@@ -323,9 +325,10 @@ void Physics::pair_unchanged_mover(std::size_t m) {
             if (c.key.mover != number || c.key.trigger >= trigger_number) break;
             if (lists_kept_) {
                 if (trigger_unchanged_[c.trigger_index]) now_.push_back(c);
-            } else if (c.trigger->step_part_ == Collider::StepPart::UnchangedTrigger) {
-                now_.push_back(c);
-                now_.back().trigger_index = c.trigger->step_trigger_;
+            } else if (const std::int32_t t = trigger_numbered(c.key.trigger);
+                       t >= 0 && trigger_unchanged_[static_cast<std::size_t>(t)]) {
+                now_.push_back(c);  // the lists are new: so is its place in them
+                now_.back().trigger_index = static_cast<std::uint32_t>(t);
             }
         }
     };
@@ -401,8 +404,8 @@ void Physics::step() {
     // list is not touched under this loop. Only remove() takes contacts
     // away, so until it does, every entry is still among them.
     const std::uint64_t removals = removals_;
-    for (const Contact& contact : entered_) {
-        if (removals_ != removals && !in_contact(contact)) continue;
+    for (const Entered& contact : entered_) {
+        if (removals_ != removals && !in_contact(contact.key)) continue;
         report_enter(*contact.trigger, *contact.other);
     }
 }

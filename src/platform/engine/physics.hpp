@@ -82,8 +82,6 @@ private:
         bool operator==(const PairKey&) const = default;
     };
     struct Contact {
-        Collider* trigger;
-        Collider* other;
         PairKey key;
         // How far the two volumes may yet move, together, and still overlap
         // (parting_distance(), less what they have moved since): while
@@ -91,15 +89,24 @@ private:
         float parting = 0;
         // The trigger's place in the lists of the step that made or kept
         // the contact: still its place at the next step when that keeps
-        // the lists, so that whether it changed is read without reaching
-        // into the volume.
+        // the lists. 24 bytes in all: a crowd's contacts are read and
+        // written again at every step.
         std::uint32_t trigger_index = 0;
+    };
+    // A contact new at this step, to report.
+    struct Entered {
+        Collider* trigger;
+        Collider* other;
+        PairKey key;
     };
     static bool on_body(const Collider& collider);
     // Fills on_body_ again when volumes, parents or components have changed.
     void refresh_on_body();
     // Whether the pair is among contacts_ (a binary search by key).
-    bool in_contact(const Contact& contact) const;
+    bool in_contact(const PairKey& key) const;
+    // The place in this step's trigger lists of the volume with this
+    // number, or -1 (a binary search: the lists are in number order).
+    std::int32_t trigger_numbered(std::uint64_t number) const;
     void report_enter(Collider& trigger, Collider& other);
 
     // One step's pairing, in increasing key order. A pair whose two volumes
@@ -116,7 +123,7 @@ private:
     void gather_all();
     bool regather();
     // Marks a trigger changed or not for this step's pairing.
-    inline void mark_trigger(Collider& c, std::uint32_t t, bool unchanged);
+    inline void mark_trigger(std::uint32_t t, bool unchanged);
     void pair_changed_mover(std::size_t m);
     void pair_unchanged_mover(std::size_t m);
     // Whether the pair meets: tested exactly, or the answer of the same two
@@ -202,7 +209,8 @@ private:
     // The triggers that have changed since the last step, and their bounds.
     AppendList<std::uint32_t> changed_triggers_;
     AppendList<OrientedBox> changed_bounds_;
-    AppendList<Contact> now_, entered_;
+    AppendList<Contact> now_;
+    AppendList<Entered> entered_;
     bool use_grid_ = false;
     // Whether gather() kept the lists of the last step, and whether grid_
     // holds the last step's triggers, followed for grid_steps_ steps.

@@ -19,9 +19,11 @@ class Listener : public Component {
 public:
     std::vector<std::string> heard;
     bool remove_self = false;
+    Object* switch_off_on_entry = nullptr;  // another object to switch off when something enters
     void on_trigger_enter(Collider& other) override {
         heard.push_back(other.object().name());
         if (remove_self) world().remove(object());
+        if (switch_off_on_entry) std::exchange(switch_off_on_entry, nullptr)->set_active(false);
     }
 };
 
@@ -169,6 +171,28 @@ TEST_F(PhysicsTest, RemovingItselfOnEntryIsSafe) {
     EXPECT_FALSE(room_ref);
     EXPECT_EQ(walker.get_component<Listener>()->heard, (std::vector<std::string>{"room"}));
     EXPECT_TRUE(world.error_reports().empty());
+}
+
+// A walker enters two rooms at once; the first room to hear of it switches
+// off the second room, or the walker: the entries still to be reported at
+// that step that name a volume switched off are not reported.
+TEST_F(PhysicsTest, AVolumeSwitchedOffByAnEarlierReportIsNotReportedAfterIt) {
+    for (const bool walker_off : {false, true}) {
+        Object& first = make_room("first", {0, 0, 0});
+        Object& second = make_room("second", {2, 0, 0});
+        Object& walker = make_walker({20, 0, 0});
+        frames(2);
+        first.get_component<Listener>()->switch_off_on_entry = walker_off ? &walker : &second;
+        walker.set_position({1, 0, 0});  // inside both
+        frames(3);
+        EXPECT_EQ(first.get_component<Listener>()->heard, (std::vector<std::string>{"walker"}));
+        EXPECT_TRUE(second.get_component<Listener>()->heard.empty()) << "walker off: " << walker_off;
+        // Switched off by the first room's hook, the walker is not told either.
+        EXPECT_EQ(walker.get_component<Listener>()->heard.size(), walker_off ? 0u : 1u);
+        EXPECT_TRUE(world.error_reports().empty());
+        for (Object* o : {&first, &second, &walker}) world.remove(*o);
+        frames(1);
+    }
 }
 
 // Whether a volume belongs to a body is kept between steps; a body added or
