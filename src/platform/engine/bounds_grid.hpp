@@ -45,7 +45,6 @@ public:
     bool may_meet_marked(const Span& span) const;
 
 private:
-
     std::size_t count_ = 0;
     float origin_x_ = 0, origin_z_ = 0, cell_ = 1, per_cell_ = 1;  // cell (0, 0) starts at the origin
     float min_x_ = 0, min_z_ = 0, max_x_ = 0, max_z_ = 0;  // what the entries cover, or more
@@ -63,7 +62,7 @@ private:
     std::vector<std::uint32_t> marked_round_;
     std::uint32_t round_ = 0;
     bool marks_valid_ = false;        // marked since the last build or move
-    bool marked_everywhere_ = false;  // a marked entry is listed everywhere  // a marked entry is listed everywhere
+    bool marked_everywhere_ = false;  // a marked entry is listed everywhere
 };
 
 }  // namespace gb

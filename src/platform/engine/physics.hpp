@@ -126,6 +126,9 @@ private:
     inline void mark_trigger(std::uint32_t t, bool unchanged);
     void pair_changed_mover(std::size_t m);
     void pair_unchanged_mover(std::size_t m);
+    // Whether a changed trigger may meet mover m (one that has not changed),
+    // from the cells of the changed triggers marked in grid_.
+    bool changed_trigger_near(std::size_t m);
     // Whether the pair meets: tested exactly, or the answer of the same two
     // volumes tested the other way round earlier in this step.
     [[gnu::always_inline]] inline bool meets(std::size_t m, std::uint32_t t);
@@ -189,9 +192,6 @@ private:
         bool usable = false;
     };
     AppendList<KeptSpan> mover_spans_;
-    // Whether a changed trigger may meet mover m, from the cells of the
-    // changed triggers marked in grid_.
-    bool changed_trigger_near(std::size_t m);
     AppendList<OrientedBox> trigger_bounds_;
     AppendList<const Object*> mover_objects_;
     // What the pair loops read of each trigger, side by side in one line.
