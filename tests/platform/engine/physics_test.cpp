@@ -195,6 +195,35 @@ TEST_F(PhysicsTest, AVolumeSwitchedOffByAnEarlierReportIsNotReportedAfterIt) {
     }
 }
 
+// A trigger that grows towards a walker, its centre still, and a walker
+// that grows towards a trigger: each meets the other once it reaches it,
+// however little the centres move meanwhile.
+TEST_F(PhysicsTest, VolumesThatGrowWithoutMovingAreMetWhenTheyReach) {
+    for (const bool room_grows : {true, false}) {
+        Object& room = make_room("room", {4, 0, 0});
+        auto& box = *room.get_component<BoxVolume>();
+        box.size = {1, 4, 1};
+        Object& walker = make_walker({0, 0, 0});
+        auto& ball = *walker.get_component<SphereVolume>();
+        const auto& heard = room.get_component<Listener>()->heard;
+        int frame = 0;
+        for (; frame < 60 && heard.empty(); ++frame) {
+            // The walker keeps moving a little, so that it is looked at anew.
+            walker.set_position({(frame % 2) * 0.001f, 0, 0});
+            if (room_grows) box.size.x += 0.2f;
+            else ball.radius += 0.1f;
+            frames(1);
+        }
+        // The gap of 3 closes by 0.1 a frame: met in the 30th or 31st.
+        EXPECT_EQ(heard.size(), 1u) << "room grows: " << room_grows;
+        EXPECT_GE(frame, 29) << "room grows: " << room_grows;
+        EXPECT_LE(frame, 32) << "room grows: " << room_grows;
+        world.remove(room);
+        world.remove(walker);
+        frames(1);
+    }
+}
+
 // Whether a volume belongs to a body is kept between steps; a body added or
 // removed above it, or a move under another parent, must be seen.
 TEST_F(PhysicsTest, BodiesAddedRemovedOrReparentedLaterAreSeen) {
