@@ -128,7 +128,7 @@ void Physics::gather_all() {
         if (!mover && !c->trigger) continue;
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
-        const float moved = moved_since_last_step(*c, std::max(mover_shape_[i], trigger_shape_[i]));
+        const float moved = moved_since_last_step(*c, view, std::max(mover_shape_[i], trigger_shape_[i]));
         if (mover) {
             mover_of_[i] = static_cast<std::int32_t>(movers_.size());
             movers_.push_back(c);
@@ -178,7 +178,7 @@ bool Physics::regather() {
         // The same parts as at the last step, so either generation is the last.
         const std::uint64_t last = m >= 0 ? mover_shape_[i] : trigger_shape_[i];
         const bool unchanged = shape != 0 && shape == last;
-        const float moved = unchanged ? 0.0f : moved_since_last_step(*c, last);
+        const float moved = unchanged ? 0.0f : moved_since_last_step(*c, view, last);
         if (m >= 0) {
             const auto at = static_cast<std::size_t>(m);
             mover_views_[at].generation = shape;
@@ -203,8 +203,8 @@ bool Physics::regather() {
     return true;
 }
 
-[[gnu::always_inline]] inline float Physics::moved_since_last_step(Collider& volume, std::uint64_t last) {
-    const ShapeView view = volume.view();
+[[gnu::always_inline]] inline float Physics::moved_since_last_step(Collider& volume, const ShapeView& view,
+                                                                  std::uint64_t last) {
     // The same generation is the same shape. A volume that took no part at
     // the last step has no contacts left to keep, nor a kept shape to
     // measure from.
@@ -274,6 +274,13 @@ inline void Physics::add_contact(std::size_t m, std::uint32_t t, const PairKey& 
     if (!held) entered_.push_back({triggers_[t], movers_[m], key});
 }
 
+inline void Physics::pair(std::size_t m, std::uint32_t t, const PairKey& key, std::uint64_t& passed_over) {
+    const Contact* held = held_contact(key);
+    float parting;
+    if (still_meets(m, t, held, parting, passed_over)) add_contact(m, t, key, held, parting);
+    if (held) ++contact_cursor_;
+}
+
 void Physics::pair_changed_mover(std::size_t m) {
     const OrientedBox& bounds = mover_bounds_[m];
     const PackedBounds packed(bounds);
@@ -288,11 +295,7 @@ void Physics::pair_changed_mover(std::size_t m) {
         const TriggerEntry& trigger = trigger_entries_[t];
         if (use_grid_ && !bounds_overlap(packed, trigger.bounds)) continue;
         if (trigger.object == own) continue;  // the mover itself, or beside it
-        const PairKey key{mover_numbers_[m], trigger.number};
-        const Contact* held = held_contact(key);
-        float parting;
-        if (still_meets(m, t, held, parting, passed_over)) add_contact(m, t, key, held, parting);
-        if (held) ++contact_cursor_;
+        pair(m, t, {mover_numbers_[m], trigger.number}, passed_over);
     }
     tests_passed_over_ += passed_over;
 }
@@ -349,11 +352,7 @@ void Physics::pair_unchanged_mover(std::size_t m) {
         if (use_grid_ && !bounds_overlap(packed, trigger.bounds)) continue;
         if (trigger.object == own) continue;
         keep_held_before(trigger.number);
-        const PairKey key{number, trigger.number};
-        const Contact* held = held_contact(key);
-        float parting;
-        if (still_meets(m, t, held, parting, passed_over)) add_contact(m, t, key, held, parting);
-        if (held) ++contact_cursor_;
+        pair(m, t, {number, trigger.number}, passed_over);
     }
     keep_held_before(UINT64_MAX);
     tests_passed_over_ += passed_over;

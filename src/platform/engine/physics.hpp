@@ -144,10 +144,14 @@ private:
     // Records a pair found meeting (`held`: its contact of the last step).
     [[gnu::always_inline]] inline void add_contact(std::size_t m, std::uint32_t t, const PairKey& key,
                                                    const Contact* held, float parting);
-    // How far the volume went since the last step, at most; `last` is its
-    // shape generation at the last step. The same answer when asked again
-    // in the same step.
-    float moved_since_last_step(Collider& volume, std::uint64_t last);
+    // The pair as a candidate of the mover's: kept, tested and recorded, and
+    // the cursor moved past its contact of the last step.
+    [[gnu::always_inline]] inline void pair(std::size_t m, std::uint32_t t, const PairKey& key,
+                                            std::uint64_t& passed_over);
+    // How far the volume (of this view, taken this step) went since the
+    // last step, at most; `last` is its shape generation at the last step.
+    // The same answer when asked again in the same step.
+    float moved_since_last_step(Collider& volume, const ShapeView& view, std::uint64_t last);
 
     World& world_;
     std::vector<Collider*> colliders_;  // a volume's trigger flag is read at each step
