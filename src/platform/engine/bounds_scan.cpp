@@ -67,6 +67,7 @@ inline unsigned block_hits(const Query& q, const Lanes&, std::size_t i) {
 
 void BoundsScan::assign(std::span<const OrientedBox> bounds) {
     count_ = bounds.size();
+    largest_half_ = 0;
     const std::size_t padded = (count_ + kLanes - 1) / kLanes * kLanes;
     // A not-a-number centre fails every comparison: padding meets nothing.
     const float none = std::numeric_limits<float>::quiet_NaN();

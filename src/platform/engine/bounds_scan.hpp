@@ -4,7 +4,9 @@
 // cheaper than sorting them into cells (BoundsGrid); the scan reads each
 // coordinate from its own array, four entries at a time.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -60,13 +62,24 @@ public:
         hx_[i] = b.half.x;
         hy_[i] = b.half.y;
         hz_[i] = b.half.z;
+        note_half(b.half.x);
+        note_half(b.half.y);
+        note_half(b.half.z);
     }
     // Fills `out` (cleared first) with every entry e for which
     // bounds_overlap(box, e) holds, increasing: the same answers to the bit.
     void overlapping(const OrientedBox& box, std::vector<std::uint32_t>& out) const;
+    // The largest finite half size of any entry along any axis, of those
+    // assigned or set since the last assign() (so perhaps larger than now).
+    float largest_half() const { return largest_half_; }
 
 private:
+    void note_half(float h) {
+        const float size = std::abs(h);
+        if (size > largest_half_ && size <= std::numeric_limits<float>::max()) largest_half_ = size;
+    }
     std::size_t count_ = 0;
+    float largest_half_ = 0;
     // Per entry, padded to a whole number of blocks with entries that
     // overlap nothing.
     std::vector<float> cx_, cy_, cz_, hx_, hy_, hz_;

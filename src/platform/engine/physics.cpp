@@ -286,14 +286,17 @@ void Physics::pair_changed_mover(std::size_t m) {
     const PackedBounds packed(bounds);
     const Object* own = mover_objects_[m];
     std::uint64_t passed_over = 0;  // counted here, where it stays in a register
+    // Candidates, among which are all the triggers whose bounds overlap.
+    std::span<const std::uint32_t> listed;
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
+        listed = candidates_;
     } else {
-        scan_.overlapping(bounds, candidates_);  // exactly the bounds that overlap
+        listed = sharing_.candidates(scan_, m, bounds, candidates_);
     }
-    for (const std::uint32_t t : candidates_) {
+    for (const std::uint32_t t : listed) {
         const TriggerEntry& trigger = trigger_entries_[t];
-        if (use_grid_ && !bounds_overlap(packed, trigger.bounds)) continue;
+        if (!bounds_overlap(packed, trigger.bounds)) continue;
         if (trigger.object == own) continue;  // the mover itself, or beside it
         pair(m, t, {mover_numbers_[m], trigger.number}, passed_over);
     }
@@ -388,6 +391,8 @@ void Physics::step() {
             scan_valid_ = true;
         }
         changed_scan_.assign({changed_bounds_.data(), changed_bounds_.size()});
+        sharing_.group({mover_bounds_.data(), mover_bounds_.size()},
+                       {mover_unchanged_.data(), mover_unchanged_.size()});
     }
     for (std::size_t m = 0; m < movers_.size(); ++m) {
         if (mover_unchanged_[m]) {

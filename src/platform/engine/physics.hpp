@@ -17,6 +17,7 @@
 #include "platform/engine/component.hpp"
 #include "platform/engine/contact_depth.hpp"
 #include "platform/engine/obstacle_grid.hpp"
+#include "platform/engine/scan_sharing.hpp"
 
 namespace gb {
 
@@ -228,6 +229,7 @@ private:
     BoundsGrid grid_, changed_grid_;
     bool changed_grid_built_ = false;  // changed_grid_ holds this step's changed triggers
     BoundsScan scan_, changed_scan_;
+    ScanSharing sharing_;  // changed movers close together scan scan_ once
     std::vector<std::uint32_t> candidates_;
     // Tests of a mover against a trigger that is itself a later mover,
     // answered again when that mover meets this one's trigger: per later

@@ -1,6 +1,7 @@
 // The grid of bounds lists every entry a box may overlap, in increasing
 // order and once each, whatever the sizes, places and odd values involved;
-// the scan lists exactly the entries that overlap.
+// the scan lists exactly the entries that overlap, and a scan shared by
+// nearby boxes lists at least those.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/engine/bounds_grid.hpp"
 #include "platform/engine/bounds_scan.hpp"
+#include "platform/engine/scan_sharing.hpp"
 
 namespace gb {
 namespace {
@@ -343,6 +345,108 @@ TEST(BoundsGridTest, AnEmptyGridListsNothing) {
     std::vector<std::uint32_t> listed{1, 2};
     grid.candidates(box_at(0, 0, 0, 1, 1, 1), listed);
     EXPECT_TRUE(listed.empty());
+}
+
+TEST(BoundsCoverTest, MeetsEveryEntryThatACoveredBoxOnlyJustMeets) {
+    // Entries placed against a box at every scale from millimetres to
+    // far from the origin, where rounding decides whether they touch: each
+    // one the box meets, the cover of it and another box meets too.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::size_t touching = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const float scale = std::pow(10.0f, unit(random) * 9 - 3);  // 1e-3 .. 1e6
+        const float far = unit(random) < 0.5f ? 0 : scale * 1e3f * (unit(random) - 0.5f);
+        const OrientedBox box = box_at(far + scale * unit(random), far * 0.5f, -far + scale * unit(random),
+                                       scale * unit(random), scale * unit(random), scale * unit(random));
+        const OrientedBox other = box_at(box.center.x - scale * unit(random), box.center.y,
+                                         box.center.z + scale * unit(random), scale * unit(random),
+                                         scale * unit(random), scale * unit(random));
+        const float eh = scale * unit(random) * (unit(random) < 0.1f ? 1e3f : 1);
+        OrientedBox entry = box_at(0, box.center.y, box.center.z, eh, eh, eh);
+        entry.center.x = box.center.x + box.half.x + eh;  // against it along x, as rounding has it
+        if (unit(random) < 0.5f) entry.center.x = std::nextafter(entry.center.x, 0.0f);
+        BoundsCover cover;
+        ASSERT_TRUE(cover.add(box));
+        ASSERT_TRUE(cover.add(other));
+        OrientedBox covering;
+        ASSERT_TRUE(cover.cover(eh, covering));
+        if (!overlap(box, entry)) continue;
+        ++touching;
+        ASSERT_TRUE(overlap(covering, entry)) << "round " << round << ", scale " << scale;
+    }
+    EXPECT_GT(touching, 1000u);
+}
+
+TEST(BoundsCoverTest, BoxesItCannotCoverSafelyAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    BoundsCover cover;
+    for (const OrientedBox& odd : {box_at(nan, 0, 0, 1, 1, 1), box_at(0, inf, 0, 1, 1, 1),
+                                   box_at(0, 0, 0, 1, -1, 1), box_at(0, 0, 0, 1, 1, nan),
+                                   box_at(0, 0, 0, inf, 1, 1)}) {
+        EXPECT_FALSE(cover.add(odd));
+    }
+    OrientedBox covering;
+    EXPECT_FALSE(cover.cover(1, covering)) << "nothing added";
+    ASSERT_TRUE(cover.add(box_at(1, 2, 3, 0.5f, 0.5f, 0.5f)));
+    EXPECT_TRUE(cover.cover(1, covering));
+    EXPECT_FALSE(cover.cover(1e37f, covering)) << "entries so large the margin could overflow";
+    EXPECT_FALSE(cover.cover(nan, covering));
+    cover.clear();
+    ASSERT_TRUE(cover.add(box_at(3e38f, 0, 0, 3e38f, 1, 1)));  // its end overflows
+    EXPECT_FALSE(cover.cover(1, covering));
+}
+
+TEST(ScanSharingTest, EveryMoverGetsEveryEntryItsBoundsOverlapInOrder) {
+    // Movers in clumps and alone, some not scanned this step; each one's
+    // candidates must come increasing and hold every entry it overlaps,
+    // whether from its group's scan or its own.
+    for (const Case& c : entries_and_queries()) {
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> unit(0, 1);
+        std::vector<OrientedBox> entries(90);
+        for (auto& e : entries) e = c.entry(random);
+        BoundsScan scan;
+        scan.assign(entries);
+        std::vector<OrientedBox> movers(200);
+        std::vector<char> skip(movers.size());
+        for (std::size_t m = 0; m < movers.size(); ++m) {
+            movers[m] = c.query(random);
+            if (m > 0 && unit(random) < 0.6f) {  // beside the one before
+                movers[m].center = movers[m - 1].center;
+                movers[m].center.x += 0.3f * (unit(random) - 0.5f);
+            }
+            skip[m] = unit(random) < 0.2f;
+        }
+        ScanSharing sharing;
+        std::size_t shared = 0, overlapping = 0;
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1) {  // the next step: the movers have moved, some entries too
+                for (auto& m : movers) m.center.x += 0.7f;
+                for (std::size_t e = 0; e < entries.size(); e += 3) scan.set(e, entries[e] = c.entry(random));
+            }
+            sharing.group(movers, skip);
+            for (std::size_t m = 0; m < movers.size(); ++m) {
+                if (skip[m]) continue;
+                std::vector<std::uint32_t> own;
+                own.reserve(1);  // so that its list is told apart from a group's, even empty
+                const std::span<const std::uint32_t> listed = sharing.candidates(scan, m, movers[m], own);
+                shared += listed.data() != own.data();
+                ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end()) &&
+                            std::adjacent_find(listed.begin(), listed.end()) == listed.end())
+                    << c.name << ", mover " << m;
+                for (std::uint32_t e = 0; e < entries.size(); ++e) {
+                    if (!overlap(movers[m], entries[e])) continue;
+                    ++overlapping;
+                    ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), e))
+                        << c.name << ", mover " << m << " misses entry " << e;
+                }
+            }
+        }
+        EXPECT_GT(shared, 50u) << c.name;  // the case does share scans
+        EXPECT_GT(overlapping, 0u) << c.name;
+    }
 }
 
 }  // namespace
