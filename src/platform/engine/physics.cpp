@@ -287,16 +287,16 @@ void Physics::pair_changed_mover(std::size_t m) {
     const Object* own = mover_objects_[m];
     std::uint64_t passed_over = 0;  // counted here, where it stays in a register
     // Candidates, among which are all the triggers whose bounds overlap.
-    std::span<const std::uint32_t> listed;
+    ScanSharing::Listed listed;
     if (use_grid_) {
         grid_.candidates(bounds, candidates_);
-        listed = candidates_;
+        listed = {candidates_, false};
     } else {
         listed = sharing_.candidates(scan_, m, bounds, candidates_);
     }
-    for (const std::uint32_t t : listed) {
+    for (const std::uint32_t t : listed.entries) {
         const TriggerEntry& trigger = trigger_entries_[t];
-        if (!bounds_overlap(packed, trigger.bounds)) continue;
+        if (!listed.exact && !bounds_overlap(packed, trigger.bounds)) continue;
         if (trigger.object == own) continue;  // the mover itself, or beside it
         pair(m, t, {mover_numbers_[m], trigger.number}, passed_over);
     }

@@ -73,8 +73,12 @@ bool BoundsCover::cover(float largest_half, OrientedBox& out) const {
 }
 
 void ScanSharing::group(std::span<const OrientedBox> bounds, std::span<const char> skip) {
-    group_of_.assign(bounds.size(), -1);
     used_ = 0;
+    if (bounds.size() < kShareFrom) {
+        group_of_.clear();
+        return;
+    }
+    group_of_.assign(bounds.size(), -1);
     // Room for twice the movers, so that probes stay short.
     const std::size_t room = std::max<std::size_t>(64, std::bit_ceil(2 * bounds.size()));
     if (slots_.size() != room || ++stamp_ == 0) {
@@ -114,21 +118,17 @@ ScanSharing::Group& ScanSharing::group_of_cell(std::uint64_t cell, std::int32_t&
     return g;
 }
 
-std::span<const std::uint32_t> ScanSharing::candidates(const BoundsScan& scan, std::size_t m,
-                                                       const OrientedBox& bounds,
-                                                       std::vector<std::uint32_t>& own) {
-    const std::int32_t index = m < group_of_.size() ? group_of_[m] : -1;
-    if (index >= 0) {
-        Group& g = groups_[static_cast<std::size_t>(index)];
-        if (g.taken == 0 && g.cover.boxes() >= 2) {
-            OrientedBox cover;
-            g.taken = g.cover.cover(scan.largest_half(), cover) ? 1 : -1;
-            if (g.taken > 0) scan.overlapping(cover, g.entries);
+const std::span<const std::uint32_t>* ScanSharing::shared_scan(const BoundsScan& scan, std::int32_t index) {
+    Group& g = groups_[static_cast<std::size_t>(index)];
+    if (g.taken == 0 && g.cover.boxes() >= 2) {
+        OrientedBox cover;
+        g.taken = g.cover.cover(scan.largest_half(), cover) ? 1 : -1;
+        if (g.taken > 0) {
+            scan.overlapping(cover, g.entries);
+            g.listed = g.entries;
         }
-        if (g.taken > 0) return g.entries;
     }
-    scan.overlapping(bounds, own);
-    return own;
+    return g.taken > 0 ? &g.listed : nullptr;
 }
 
 }  // namespace gb

@@ -40,13 +40,27 @@ public:
     // Sorts the movers into groups by their bounds; those marked in `skip`
     // are not scanned this step and join none.
     void group(std::span<const OrientedBox> bounds, std::span<const char> skip);
-    // Increasing entries of `scan` among which are all that overlap mover
-    // m's bounds (as given to group()); the caller tests each. Either its
-    // group's list, or `own` filled by a scan of its own.
-    std::span<const std::uint32_t> candidates(const BoundsScan& scan, std::size_t m,
-                                              const OrientedBox& bounds, std::vector<std::uint32_t>& own);
+    struct Listed {
+        std::span<const std::uint32_t> entries;  // increasing
+        bool exact;  // just those that overlap; otherwise the caller tests each
+    };
+    // Entries of `scan` among which are all that overlap mover m's bounds
+    // (as given to group()): its group's list, or exactly those that
+    // overlap from a scan of its own, into `own`.
+    Listed candidates(const BoundsScan& scan, std::size_t m, const OrientedBox& bounds,
+                      std::vector<std::uint32_t>& own) {
+        if (m < group_of_.size() && group_of_[m] >= 0) {
+            if (const std::span<const std::uint32_t>* shared = shared_scan(scan, group_of_[m]))
+                return {*shared, false};
+        }
+        scan.overlapping(bounds, own);
+        return {own, true};
+    }
 
 private:
+    // Fewer movers than this each scan for themselves: grouping them would
+    // cost more than the scans it saves.
+    static constexpr std::size_t kShareFrom = 32;
     // A cell's side, in metres: about a crowded enemy and its weapon.
     static constexpr float kCell = 2.0f;
     // Movers further out than this from the origin scan alone (their cell
@@ -60,9 +74,13 @@ private:
     struct Group {
         BoundsCover cover;
         std::vector<std::uint32_t> entries;  // those the cover meets
+        std::span<const std::uint32_t> listed;  // the same, as handed out
         signed char taken = 0;  // 0: not scanned yet; 1: scanned; -1: each mover scans
     };
     Group& group_of_cell(std::uint64_t cell, std::int32_t& index);
+    // The group's list, scanned when first asked; none when each of its
+    // movers is to scan for itself.
+    const std::span<const std::uint32_t>* shared_scan(const BoundsScan& scan, std::int32_t index);
     std::vector<Slot> slots_;  // by cell, open addressing
     std::uint32_t stamp_ = 0;
     std::vector<Group> groups_;  // the first used_ are this step's

@@ -430,14 +430,17 @@ TEST(ScanSharingTest, EveryMoverGetsEveryEntryItsBoundsOverlapInOrder) {
             for (std::size_t m = 0; m < movers.size(); ++m) {
                 if (skip[m]) continue;
                 std::vector<std::uint32_t> own;
-                own.reserve(1);  // so that its list is told apart from a group's, even empty
-                const std::span<const std::uint32_t> listed = sharing.candidates(scan, m, movers[m], own);
-                shared += listed.data() != own.data();
+                const auto [listed, exact] = sharing.candidates(scan, m, movers[m], own);
+                shared += !exact;
                 ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end()) &&
                             std::adjacent_find(listed.begin(), listed.end()) == listed.end())
                     << c.name << ", mover " << m;
                 for (std::uint32_t e = 0; e < entries.size(); ++e) {
-                    if (!overlap(movers[m], entries[e])) continue;
+                    if (!overlap(movers[m], entries[e])) {
+                        ASSERT_FALSE(exact && std::binary_search(listed.begin(), listed.end(), e))
+                            << c.name << ", mover " << m << " is told of entry " << e;
+                        continue;
+                    }
                     ++overlapping;
                     ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), e))
                         << c.name << ", mover " << m << " misses entry " << e;
@@ -446,6 +449,24 @@ TEST(ScanSharingTest, EveryMoverGetsEveryEntryItsBoundsOverlapInOrder) {
         }
         EXPECT_GT(shared, 50u) << c.name;  // the case does share scans
         EXPECT_GT(overlapping, 0u) << c.name;
+    }
+}
+
+TEST(ScanSharingTest, AFewMoversEachScanForThemselves) {
+    // Grouping a handful costs more than their scans: each gets its exact list.
+    std::vector<OrientedBox> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back(box_at(0.2f * i, 0, 0, 0.5f, 1, 0.5f));
+    BoundsScan scan;
+    scan.assign(entries);
+    const std::vector<OrientedBox> movers(10, box_at(1, 0, 0, 0.5f, 1, 0.5f));
+    ScanSharing sharing;
+    sharing.group(movers, std::vector<char>(movers.size(), 0));
+    std::vector<std::uint32_t> own, expected;
+    scan.overlapping(movers[0], expected);
+    for (std::size_t m = 0; m < movers.size(); ++m) {
+        const auto [listed, exact] = sharing.candidates(scan, m, movers[m], own);
+        EXPECT_TRUE(exact);
+        EXPECT_TRUE(std::equal(listed.begin(), listed.end(), expected.begin(), expected.end()));
     }
 }
 
