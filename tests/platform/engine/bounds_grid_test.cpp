@@ -115,11 +115,17 @@ std::vector<Case> entries_and_queries() {
     };
 }
 
+// `count` entries drawn from a case.
+std::vector<OrientedBox> entries_of(const Case& c, std::mt19937& random, std::size_t count) {
+    std::vector<OrientedBox> entries(count);
+    for (auto& e : entries) e = c.entry(random);
+    return entries;
+}
+
 TEST(BoundsGridTest, ListsEveryOverlappingEntryInOrderOnce) {
     for (const Case& c : entries_and_queries()) {
         std::mt19937 random(7);
-        std::vector<OrientedBox> entries(400);
-        for (auto& e : entries) e = c.entry(random);
+        std::vector<OrientedBox> entries = entries_of(c, random, 400);
         BoundsGrid grid;
         grid.build(entries);
         std::size_t overlapping = 0;
@@ -138,8 +144,7 @@ TEST(BoundsGridTest, AQueryClearOfTheMarkedCellsMeetsNoMarkedEntry) {
     for (const Case& c : entries_and_queries()) {
         std::mt19937 random(13);
         std::uniform_real_distribution<float> unit(0, 1);
-        std::vector<OrientedBox> entries(300);
-        for (auto& e : entries) e = c.entry(random);
+        std::vector<OrientedBox> entries = entries_of(c, random, 300);
         BoundsGrid grid;
         grid.build(entries, 2);
         std::vector<std::uint32_t> marked;
@@ -206,8 +211,7 @@ TEST(BoundsGridTest, FollowsEntriesThatMoveAsIfBuiltAgain) {
     for (const Case& c : entries_and_queries()) {
         std::mt19937 random(11);
         std::uniform_real_distribution<float> unit(0, 1), step(-0.3f, 0.3f);
-        std::vector<OrientedBox> entries(300);
-        for (auto& e : entries) e = c.entry(random);
+        std::vector<OrientedBox> entries = entries_of(c, random, 300);
         BoundsGrid grid;
         grid.build(entries, 2);
         std::size_t followed = 0, refused = 0, overlapping = 0;
@@ -284,8 +288,7 @@ TEST(BoundsScanTest, ListsExactlyTheOverlappingEntriesInOrder) {
     for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 63u, 64u, 65u, 130u, 403u}) {
         for (const Case& c : entries_and_queries()) {
             std::mt19937 random(static_cast<unsigned>(count) + 1);
-            std::vector<OrientedBox> entries(count);
-            for (auto& e : entries) e = c.entry(random);
+            std::vector<OrientedBox> entries = entries_of(c, random, count);
             BoundsScan scan;
             scan.assign(entries);
             std::vector<std::uint32_t> listed, expected;
@@ -405,8 +408,7 @@ TEST(ScanSharingTest, EveryMoverGetsEveryEntryItsBoundsOverlapInOrder) {
     for (const Case& c : entries_and_queries()) {
         std::mt19937 random(17);
         std::uniform_real_distribution<float> unit(0, 1);
-        std::vector<OrientedBox> entries(90);
-        for (auto& e : entries) e = c.entry(random);
+        std::vector<OrientedBox> entries = entries_of(c, random, 90);
         BoundsScan scan;
         scan.assign(entries);
         std::vector<OrientedBox> movers(200);
