@@ -118,17 +118,16 @@ ScanSharing::Group& ScanSharing::group_of_cell(std::uint64_t cell, std::int32_t&
     return g;
 }
 
-const std::span<const std::uint32_t>* ScanSharing::shared_scan(const BoundsScan& scan, std::int32_t index) {
+bool ScanSharing::shared_scan(const BoundsScan& scan, std::int32_t index,
+                              std::span<const std::uint32_t>& out) {
     Group& g = groups_[static_cast<std::size_t>(index)];
     if (g.taken == 0 && g.cover.boxes() >= 2) {
         OrientedBox cover;
         g.taken = g.cover.cover(scan.largest_half(), cover) ? 1 : -1;
-        if (g.taken > 0) {
-            scan.overlapping(cover, g.entries);
-            g.listed = g.entries;
-        }
+        if (g.taken > 0) scan.overlapping(cover, g.entries);
     }
-    return g.taken > 0 ? &g.listed : nullptr;
+    out = g.entries;
+    return g.taken > 0;
 }
 
 }  // namespace gb

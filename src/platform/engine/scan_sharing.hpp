@@ -49,10 +49,9 @@ public:
     // overlap from a scan of its own, into `own`.
     Listed candidates(const BoundsScan& scan, std::size_t m, const OrientedBox& bounds,
                       std::vector<std::uint32_t>& own) {
-        if (m < group_of_.size() && group_of_[m] >= 0) {
-            if (const std::span<const std::uint32_t>* shared = shared_scan(scan, group_of_[m]))
-                return {*shared, false};
-        }
+        std::span<const std::uint32_t> shared;
+        if (m < group_of_.size() && group_of_[m] >= 0 && shared_scan(scan, group_of_[m], shared))
+            return {shared, false};
         scan.overlapping(bounds, own);
         return {own, true};
     }
@@ -74,13 +73,12 @@ private:
     struct Group {
         BoundsCover cover;
         std::vector<std::uint32_t> entries;  // those the cover meets
-        std::span<const std::uint32_t> listed;  // the same, as handed out
         signed char taken = 0;  // 0: not scanned yet; 1: scanned; -1: each mover scans
     };
     Group& group_of_cell(std::uint64_t cell, std::int32_t& index);
-    // The group's list, scanned when first asked; none when each of its
-    // movers is to scan for itself.
-    const std::span<const std::uint32_t>* shared_scan(const BoundsScan& scan, std::int32_t index);
+    // The group's list into `out`, scanned when first asked; false when
+    // each of its movers is to scan for itself.
+    bool shared_scan(const BoundsScan& scan, std::int32_t index, std::span<const std::uint32_t>& out);
     std::vector<Slot> slots_;  // by cell, open addressing
     std::uint32_t stamp_ = 0;
     std::vector<Group> groups_;  // the first used_ are this step's
