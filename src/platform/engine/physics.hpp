@@ -201,7 +201,7 @@ private:
     AppendList<const Object*> mover_objects_;
     // What the pair loops read of each trigger, side by side in one line.
     struct TriggerEntry {
-        PackedBounds bounds;    // trigger_bounds_, for the grid's candidates
+        PackedBounds bounds;    // trigger_bounds_, to test candidates that may not overlap
         const Object* object;   // its volume's object
         std::uint64_t number;   // its volume's number
         float moved;            // how far it moved since the last step, at most
