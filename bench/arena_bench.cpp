@@ -9,6 +9,7 @@
 #include "platform/character/enemy_character.hpp"
 #include "platform/character/hero_character.hpp"
 #include "platform/input/input.hpp"
+#include "platform/mesh/ground.hpp"
 
 namespace gb::app {
 namespace {
@@ -40,6 +41,13 @@ void BM_FrameWithEveryArenaFighting(benchmark::State& state) {
         world.instantiate(kind,
                           Pose{at + Vec3{std::cos(angle) * ring, 0, std::sin(angle) * ring}, {}});
         Spawner::EnemyOnLife += 1;
+    }
+    // In play the hero walks into an arena, and its first step builds the
+    // ground's height index (a one-off of about 1.8 M instructions) long
+    // before any fight. Here it was put in place: ask once, as that step would.
+    if (const Ground* ground = world.find_service<Ground>()) {
+        const Vec3 at = world.find_with_tag("Player")->position();
+        benchmark::DoNotOptimize(ground->height_at(at.x, at.z));
     }
     world.step(1.0f / 60);  // the new enemies start (and arm themselves) outside the timing
     std::size_t fighting = 0;
