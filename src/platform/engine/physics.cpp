@@ -484,7 +484,9 @@ void Physics::take_obstacles(std::int64_t frame) {
         const std::uint64_t* const generations = obstacle_generations_.data();
         for (; i < count; ++i) {
             const Collider* c = all[i];
-            if (c->trigger || body[i]) continue;
+            // The dense flag first: a volume on a body is passed over
+            // without reading the volume itself.
+            if (body[i] || c->trigger) continue;
             if (k == held || list[k].collider != c) break;
             const std::uint64_t generation = c->shape_generation();
             if (generation == 0 || generations[k] != generation) break;
@@ -499,7 +501,7 @@ void Physics::take_obstacles(std::int64_t frame) {
     obstacle_generations_.resize(k);
     for (; i < count; ++i) {
         Collider* c = all[i];
-        if (c->trigger || body[i]) continue;
+        if (body[i] || c->trigger) continue;
         const ShapeView view = c->view();
         obstacles_.push_back({c, view.bounds ? *view.bounds : c->bounds()});
         obstacle_generations_.push_back(view.generation);
