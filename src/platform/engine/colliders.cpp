@@ -358,7 +358,7 @@ const OrientedBox& BoxVolume::refresh_box() const {
         extent[2] += std::abs(box_.axes[i].z) * h[i];
     }
     bounds_.half = {extent[0], extent[1], extent[2]};
-    kept_ = {version, center, size, 0};
+    kept_ = {version, center, size};
     return box_;
 }
 
@@ -387,7 +387,7 @@ const Sphere& SphereVolume::refresh_sphere() const {
     bounds_ = OrientedBox{};
     bounds_.center = sphere_.center;
     bounds_.half = {sphere_.radius, sphere_.radius, sphere_.radius};
-    kept_ = {version, center, Vec3{}, radius};
+    kept_ = {version, center, {radius, 0, 0}};
     return sphere_;
 }
 

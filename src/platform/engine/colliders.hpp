@@ -87,7 +87,6 @@ struct ShapeReach {
 class Collider : public Component {
 public:
     bool trigger = false;
-    Vec3 center;  // in the object's own space
 
     // True when the two volumes intersect in world space.
     bool overlaps(const Collider& other) const;
@@ -121,7 +120,7 @@ public:
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
-    enum class Shape { Other, Box, Sphere };
+    enum class Shape : std::uint8_t { Other, Box, Sphere };
     explicit Collider(Shape shape = Shape::Other) : shape_(shape) {}
     void collider_fields(FieldVisitor& v);
 
@@ -132,25 +131,37 @@ protected:
 
     struct Kept {
         std::uint64_t transform_version = 0;  // 0: nothing kept yet
-        Vec3 center, size;
-        float radius = 0;
-        bool matches(std::uint64_t version, const Vec3& c, const Vec3& s, float r) const {
-            return transform_version == version && center == c && size == s && radius == r;
+        Vec3 center;
+        Vec3 extent;  // a box's size; a sphere's radius, then zeros
+        bool matches(std::uint64_t version, const Vec3& c, const Vec3& e) const {
+            return transform_version == version && center == c && extent == e;
         }
     };
 
-private:
-    friend class Physics;
-    Shape shape_;
     // Its shape at the last physics step it took part in, and how far it
     // moved to it from the step before: kept by the physics, worked out once
-    // a step however often it gathers its lists.
+    // a step however often it gathers its lists. Each shape holds its own,
+    // after the fields below (see there).
     struct Travel {
         ShapeReach shape;
         float moved = 0;
         std::uint64_t step = 0;  // the physics step that shape and moved belong to
     };
-    Travel travel_;
+
+private:
+    friend class Physics;
+    Shape shape_;
+    Travel& travel() const;
+
+protected:
+    // What telling whether the kept shape still holds reads sits together,
+    // here and in the first field of each shape right after: a frame asks
+    // that of every volume, and of most it asks nothing else.
+    mutable std::uint64_t generation_ = 0;  // shape_generation()
+    mutable Kept kept_;
+
+public:
+    Vec3 center;  // in the object's own space
 };
 
 class BoxVolume : public Collider {
@@ -168,14 +179,13 @@ private:
     // The kept box while the object's transform and the fields are unchanged
     // (the usual case, checked inline); otherwise recomputed out of line.
     const OrientedBox& kept_box() const {
-        if (kept_.matches(object().transform_version(), center, size, 0)) return box_;
+        if (kept_.matches(object().transform_version(), center, size)) return box_;
         return refresh_box();
     }
     const OrientedBox& refresh_box() const;
-    mutable Kept kept_;
-    mutable std::uint64_t generation_ = 0;
     mutable OrientedBox box_, bounds_;
     mutable UprightFacts facts_;  // of box_
+    mutable Travel travel_;
 };
 
 class SphereVolume : public Collider {
@@ -191,14 +201,13 @@ public:
 private:
     friend class Collider;
     const Sphere& kept_sphere() const {
-        if (kept_.matches(object().transform_version(), center, Vec3{}, radius)) return sphere_;
+        if (kept_.matches(object().transform_version(), center, {radius, 0, 0})) return sphere_;
         return refresh_sphere();
     }
     const Sphere& refresh_sphere() const;
-    mutable Kept kept_;
-    mutable std::uint64_t generation_ = 0;
     mutable Sphere sphere_;
     mutable OrientedBox bounds_;
+    mutable Travel travel_;
 };
 
 inline const BoxVolume* Collider::as_box() const {
@@ -207,6 +216,12 @@ inline const BoxVolume* Collider::as_box() const {
 
 inline const SphereVolume* Collider::as_sphere() const {
     return shape_ == Shape::Sphere ? static_cast<const SphereVolume*>(this) : nullptr;
+}
+
+// Only boxes and spheres have shapes to keep (the physics asks no other).
+inline Collider::Travel& Collider::travel() const {
+    if (const auto* box = as_box()) return box->travel_;
+    return static_cast<const SphereVolume*>(this)->travel_;
 }
 
 inline std::uint64_t Collider::shape_generation() const {

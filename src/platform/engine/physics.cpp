@@ -208,12 +208,14 @@ bool Physics::regather() {
     // The same generation is the same shape. A volume that took no part at
     // the last step has no contacts left to keep, nor a kept shape to
     // measure from.
-    if (view.generation != 0 && view.generation == last) return 0;
-    Collider::Travel& travel = volume.travel_;
+    // A volume that is neither box nor sphere (generation 0) keeps nothing to
+    // measure from either.
+    if (view.generation == 0) return std::numeric_limits<float>::infinity();
+    if (view.generation == last) return 0;
+    Collider::Travel& travel = volume.travel();
     if (travel.step == steps_) return travel.moved;
     const ShapeReach now = shape_reach(view);
-    travel.moved = last != 0 && view.generation != 0 ? moved_at_most(travel.shape, now)
-                                                     : std::numeric_limits<float>::infinity();
+    travel.moved = last != 0 ? moved_at_most(travel.shape, now) : std::numeric_limits<float>::infinity();
     travel.shape = now;
     travel.step = steps_;
     return travel.moved;

@@ -161,7 +161,7 @@ private:
     // the last step (0: it did not take that part, or has no generation).
     std::vector<std::uint64_t> mover_shape_, trigger_shape_;
     std::uint64_t next_number_ = 1;
-    std::uint64_t steps_ = 0;  // counts step() calls, for Collider::travel_
+    std::uint64_t steps_ = 0;  // counts step() calls, for Collider::travel()
     std::uint64_t tests_passed_over_ = 0;
     // This step's shape generations while gathering, swapped in at the end.
     std::vector<std::uint64_t> next_mover_shape_, next_trigger_shape_;
