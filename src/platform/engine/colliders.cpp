@@ -282,6 +282,12 @@ void Collider::on_disable() {
     if (auto* physics = world().find_service<Physics>()) physics->remove(*this);
 }
 
+void visit_value(FieldVisitor& v, TriggerSwitch& s) {
+    bool on = s;
+    v.value(on);
+    s = on;
+}
+
 void Collider::collider_fields(FieldVisitor& v) {
     field(v, "trigger", trigger);
     field(v, "center", center);

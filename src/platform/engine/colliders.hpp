@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/engine/component.hpp"
@@ -84,9 +85,34 @@ struct ShapeReach {
     float radius = 0;
 };
 
+// A volume's trigger switch, which reads and is set as a bool. Every change
+// of any volume's switch is counted, so the physics can tell that none has
+// changed without reading every volume.
+class TriggerSwitch {
+public:
+    TriggerSwitch(bool on = false) : on_(on) {}
+    TriggerSwitch& operator=(bool on) {
+        if (on != on_) {
+            on_ = on;
+            changes_.fetch_add(1, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    operator bool() const { return on_; }
+    // Changes of any switch so far, on every thread (never fewer).
+    static std::uint64_t changes() { return changes_.load(std::memory_order_relaxed); }
+
+private:
+    bool on_;
+    static inline std::atomic<std::uint64_t> changes_{0};
+};
+
+// A switch as a content field: a bool.
+void visit_value(FieldVisitor& v, TriggerSwitch& s);
+
 class Collider : public Component {
 public:
-    bool trigger = false;
+    TriggerSwitch trigger;
 
     // True when the two volumes intersect in world space.
     bool overlaps(const Collider& other) const;

@@ -95,8 +95,10 @@ void Physics::gather() {
     next_trigger_shape_.resize(colliders_.size());
     const bool same_members =
         lists_valid_ && lists_version_ == version_ && lists_on_body_ == on_body_refreshes_;
-    lists_kept_ = same_members && regather();
+    const std::uint64_t switches = TriggerSwitch::changes();
+    lists_kept_ = same_members && regather(switches == lists_switches_);
     if (!lists_kept_) gather_all();
+    lists_switches_ = switches;
     mover_shape_.swap(next_mover_shape_);
     trigger_shape_.swap(next_trigger_shape_);
 }
@@ -160,19 +162,22 @@ void Physics::gather_all() {
     lists_on_body_ = on_body_refreshes_;
 }
 
-bool Physics::regather() {
+bool Physics::regather(bool switches_kept) {
     // The lists hold the same volumes in the same parts as at the last step:
     // only the shapes, and what has changed, are read again. A view's
     // pointers stay those of its volume; only its generation moves on.
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        const bool trigger = c->trigger;
-        if (trigger != (trigger_of_[i] >= 0)) return false;  // switched part: list again
         const std::int32_t m = mover_of_[i];
-        if (m < 0 && !trigger) {
+        if (m < 0 && trigger_of_[i] < 0) {
+            // Took no part: still none while no switch has changed (a volume
+            // that does not take part is not read at all).
+            if (!switches_kept && colliders_[i]->trigger) return false;
             next_mover_shape_[i] = next_trigger_shape_[i] = 0;
             continue;
         }
+        Collider* c = colliders_[i];
+        const bool trigger = c->trigger;
+        if (trigger != (trigger_of_[i] >= 0)) return false;  // switched part: list again
         const ShapeView view = c->view();
         const std::uint64_t shape = view.generation;
         // The same parts as at the last step, so either generation is the last.
@@ -468,10 +473,22 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 }
 
 void Physics::take_obstacles(std::int64_t frame) {
+    const bool same_members = obstacles_taken_ > 0 && version_ == obstacles_version_;
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
     obstacles_asked_ = 0;  // a grid is checked and built only for frames with several moves
     refresh_on_body();
+    const std::uint64_t switches = TriggerSwitch::changes();
+    const bool same_parts = same_members && switches == obstacles_switches_ &&
+                            on_body_refreshes_ == obstacles_on_body_;
+    obstacles_switches_ = switches;
+    obstacles_on_body_ = on_body_refreshes_;
+    // The same volumes, none switched and none moved on or off a body: the
+    // same obstacles, of which only the shapes are read again.
+    if (same_parts && obstacle_generations_.size() == obstacles_.size()) {
+        retake_obstacle_shapes();
+        return;
+    }
     // The list as it was, up to the first volume that is not the same
     // obstacle in the same place with the same shape (a generation names one
     // shape of one volume, and the bounds follow from the shape); taken
@@ -507,6 +524,27 @@ void Physics::take_obstacles(std::int64_t frame) {
         const ShapeView view = c->view();
         obstacles_.push_back({c, view.bounds ? *view.bounds : c->bounds()});
         obstacle_generations_.push_back(view.generation);
+    }
+    ++obstacles_taken_;
+}
+
+void Physics::retake_obstacle_shapes() {
+    Obstacle* const list = obstacles_.data();
+    std::uint64_t* const generations = obstacle_generations_.data();
+    bool kept = true;
+    for (std::size_t k = 0; k < obstacles_.size(); ++k) {
+        const Collider* c = list[k].collider;
+        const std::uint64_t generation = c->shape_generation();
+        if (generation != 0 && generations[k] == generation) continue;
+        // As a take from here would list it: its bounds follow from its shape.
+        const ShapeView view = c->view();
+        list[k].bounds = view.bounds ? *view.bounds : c->bounds();
+        generations[k] = view.generation;
+        kept = false;
+    }
+    if (kept) {
+        obstacles_kept_ = true;  // the footprints checked last still hold
+        return;
     }
     ++obstacles_taken_;
 }

@@ -122,7 +122,8 @@ private:
     // take the same parts as at the last step (false: some volume switched
     // its trigger flag, and nothing has been changed).
     void gather_all();
-    bool regather();
+    // `switches_kept`: no volume's trigger switch has changed since the lists were taken.
+    bool regather(bool switches_kept);
     // Marks a trigger changed or not for this step's pairing.
     inline void mark_trigger(std::uint32_t t, bool unchanged);
     void pair_changed_mover(std::size_t m);
@@ -171,6 +172,7 @@ private:
     bool lists_valid_ = false;
     std::size_t lists_version_ = 0;
     std::uint64_t lists_on_body_ = 0;
+    std::uint64_t lists_switches_ = 0;  // TriggerSwitch::changes() when they were last checked
     std::uint64_t on_body_refreshes_ = 0;  // counts refresh_on_body() filling on_body_
     // Whether colliders_[i] belongs to a body, as of the versions below.
     std::vector<char> on_body_;
@@ -246,6 +248,10 @@ private:
     std::size_t version_ = 0;
     // Takes obstacles_ again for this frame.
     void take_obstacles(std::int64_t frame);
+    // take_obstacles() for the same obstacles as at the last take.
+    void retake_obstacle_shapes();
+    std::uint64_t obstacles_switches_ = 0;  // TriggerSwitch::changes() at the last take
+    std::uint64_t obstacles_on_body_ = 0;   // on_body_refreshes_ at the last take
     std::uint64_t obstacles_taken_ = 0;  // counts takes
     int obstacles_asked_ = 0;            // obstacle_grid_ready() calls since the last take
     static constexpr int kAsksBeforeGrid = 3;  // answered false after each take

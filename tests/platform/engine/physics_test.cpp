@@ -150,6 +150,29 @@ TEST_F(PhysicsTest, SwitchingAVolumeOnAgainReportsAnotherEntry) {
     EXPECT_EQ(room.get_component<Listener>()->heard.size(), 3u);
 }
 
+// A solid volume that is not on a body takes no part in contacts, and is
+// not read at each step while nothing changes; switched into a trigger with
+// nothing else changing, it is met at the next step, and again after it was
+// switched back and forth.
+TEST_F(PhysicsTest, ASolidVolumeSwitchedIntoATriggerIsMetAtTheNextStep) {
+    Object& walker = make_walker({0, 0, 0});
+    Object& pad = world.create_object("pad");
+    auto& volume = pad.add_component<BoxVolume>();
+    volume.size = {4, 4, 4};
+    pad.add_component<Listener>();
+    frames(3);
+    const auto& heard = walker.get_component<Listener>()->heard;
+    EXPECT_TRUE(heard.empty());
+    volume.trigger = true;
+    frames(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"pad"}));
+    volume.trigger = false;
+    frames(2);
+    volume.trigger = true;
+    frames(1);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
 TEST_F(PhysicsTest, OnlyBodiesMeetTriggers) {
     Object& room = make_room("room", {0, 0, 0});
     Object& crate = world.create_object("crate");
