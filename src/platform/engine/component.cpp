@@ -33,6 +33,10 @@ void Component::fixed_update() {
     hook_state_ |= kFixedHook;
 }
 
+void Component::on_trigger_enter(Collider&) {
+    hook_state_ |= kTriggerHook;
+}
+
 World& Component::world() const {
     return object_->world();
 }

@@ -83,8 +83,8 @@ public:
     bool receive(std::string_view message, const MessageArg& arg);
 
     // Hooks, called by the world. An override must not call the base version
-    // of the three per-frame hooks: the base version tells the world that the
-    // type has no such hook, so it stops calling it.
+    // of the three per-frame hooks or of on_trigger_enter: the base version
+    // tells the world that the type has no such hook, so it stops calling it.
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
@@ -93,7 +93,9 @@ public:
     virtual void update();
     virtual void late_update();
     virtual void fixed_update();
-    virtual void on_trigger_enter(Collider& /*other*/) {}
+    virtual void on_trigger_enter(Collider& other);
+    // False once the base on_trigger_enter has run: the type has none.
+    bool hears_trigger_entries() const { return (hook_state_ & kTriggerHook) == 0; }
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
@@ -137,6 +139,7 @@ private:
     // on_enable has run and on_disable has not (live): one byte in which every
     // set bit is a reason to skip a hook, so a walk decides with one test.
     static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kDormant = 8;
+    static constexpr std::uint8_t kTriggerHook = 16;  // on_trigger_enter
     bool live() const { return (hook_state_ & kDormant) == 0; }
     void set_live(bool live) {
         hook_state_ = static_cast<std::uint8_t>(live ? hook_state_ & ~kDormant

@@ -439,9 +439,14 @@ void Physics::follow_or_build_grid() {
 
 void Physics::report_enter(Collider& trigger, Collider& other) {
     auto tell = [&](Object& object, Collider& what) {
-        const auto components = object.components();  // hooks may add components
+        // Most objects in a crowd have nothing that hears entries: for them
+        // the list is neither copied nor walked again.
+        const auto& held = object.components();
+        if (std::none_of(held.begin(), held.end(), [](const auto& c) { return c->hears_trigger_entries(); }))
+            return;
+        const auto components = held;  // hooks may add components
         for (const auto& c : components) {
-            if (!c->active_and_enabled()) continue;
+            if (!c->hears_trigger_entries() || !c->active_and_enabled()) continue;
             world_.guarded(c.get(), "on_trigger_enter", [&] { c->on_trigger_enter(what); });
         }
     };

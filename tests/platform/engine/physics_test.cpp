@@ -150,6 +150,24 @@ TEST_F(PhysicsTest, SwitchingAVolumeOnAgainReportsAnotherEntry) {
     EXPECT_EQ(room.get_component<Listener>()->heard.size(), 3u);
 }
 
+// Components without an entry hook are passed over once they are known to
+// have none; one that has it, added later beside them, hears the next entry.
+TEST_F(PhysicsTest, AListenerAddedBesideComponentsThatDoNotListenHearsTheNextEntry) {
+    Object& room = make_room("room", {0, 0, 0});
+    Object& walker = world.create_object("walker");
+    walker.add_component<Body>();
+    walker.add_component<SphereVolume>().center = {0, 1, 0};
+    walker.set_position({4, 0, 0});
+    frames(2);  // an entry nothing on the walker hears
+    walker.set_position({20, 0, 0});
+    frames(1);
+    auto& listener = walker.add_component<Listener>();
+    walker.set_position({4, 0, 0});
+    frames(1);
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"room"}));
+    EXPECT_EQ(room.get_component<Listener>()->heard.size(), 2u);
+}
+
 // A solid volume that is not on a body takes no part in contacts, and is
 // not read at each step while nothing changes; switched into a trigger with
 // nothing else changing, it is met at the next step, and again after it was
