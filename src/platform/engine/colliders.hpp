@@ -91,6 +91,9 @@ struct ShapeReach {
 class TriggerSwitch {
 public:
     TriggerSwitch(bool on = false) : on_(on) {}
+    TriggerSwitch(const TriggerSwitch&) = default;
+    // Setting one switch from another is a change like any other.
+    TriggerSwitch& operator=(const TriggerSwitch& other) { return *this = static_cast<bool>(other); }
     TriggerSwitch& operator=(bool on) {
         if (on != on_) {
             on_ = on;

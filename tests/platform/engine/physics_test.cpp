@@ -171,13 +171,14 @@ TEST_F(PhysicsTest, AListenerAddedBesideComponentsThatDoNotListenHearsTheNextEnt
 // A solid volume that is not on a body takes no part in contacts, and is
 // not read at each step while nothing changes; switched into a trigger with
 // nothing else changing, it is met at the next step, and again after it was
-// switched back and forth.
+// switched back and forth (the last time set from another volume's switch).
 TEST_F(PhysicsTest, ASolidVolumeSwitchedIntoATriggerIsMetAtTheNextStep) {
     Object& walker = make_walker({0, 0, 0});
     Object& pad = world.create_object("pad");
     auto& volume = pad.add_component<BoxVolume>();
     volume.size = {4, 4, 4};
     pad.add_component<Listener>();
+    Object& far_room = make_room("far", {40, 0, 0});
     frames(3);
     const auto& heard = walker.get_component<Listener>()->heard;
     EXPECT_TRUE(heard.empty());
@@ -186,7 +187,7 @@ TEST_F(PhysicsTest, ASolidVolumeSwitchedIntoATriggerIsMetAtTheNextStep) {
     EXPECT_EQ(heard, (std::vector<std::string>{"pad"}));
     volume.trigger = false;
     frames(2);
-    volume.trigger = true;
+    volume.trigger = far_room.get_component<BoxVolume>()->trigger;
     frames(1);
     EXPECT_EQ(heard.size(), 2u);
 }
