@@ -210,11 +210,10 @@ bool Physics::regather(bool switches_kept) {
 
 [[gnu::always_inline]] inline float Physics::moved_since_last_step(Collider& volume, const ShapeView& view,
                                                                   std::uint64_t last) {
-    // The same generation is the same shape. A volume that took no part at
-    // the last step has no contacts left to keep, nor a kept shape to
-    // measure from.
-    // A volume that is neither box nor sphere (generation 0) keeps nothing to
-    // measure from either.
+    // A volume that is neither box nor sphere (generation 0) keeps no shape
+    // to measure from, and the same generation is the same shape. A volume
+    // that took no part at the last step has no contacts left to keep, nor
+    // a kept shape to measure from.
     if (view.generation == 0) return std::numeric_limits<float>::infinity();
     if (view.generation == last) return 0;
     Collider::Travel& travel = volume.travel();
