@@ -73,6 +73,7 @@ void Object::update_world_transform() const {
         // The same arithmetic, in the same order, as asking the parent for
         // its position, rotation and scale each time.
         const WorldTransform& up = parent_->world_transform();
+        parent_->fresh_below_ = true;
         world_transform_.position = up.position + up.rotation * scale(up.scale, local_position_);
         world_transform_.rotation = up.rotation * local_rotation_;
         world_transform_.scale = scale(up.scale, local_scale_);
@@ -83,6 +84,8 @@ void Object::update_world_transform() const {
 
 void Object::mark_transform_stale() {
     transform_stale_ = true;
+    if (!fresh_below_) return;
+    fresh_below_ = false;
     for (Object* child : children_) child->transform_changed();
 }
 

@@ -194,7 +194,9 @@ private:
     void update_world_transform() const;
     // Marks the kept world transform of this object and everything below it
     // as stale. A stale object's descendants are all stale already (a kept
-    // transform is computed from its parent's), so the walk stops there.
+    // transform is computed from its parent's), so the walk stops there; it
+    // also passes over the children of an object none of whose children has
+    // worked out its transform since the last mark (`fresh_below_`).
     template <class T>
     static bool same_bits(const T& a, const T& b) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -217,6 +219,10 @@ private:
     bool building_ = false;  // being placed: hooks wait until the whole tree exists
     Vec3 local_position_;
     mutable bool transform_stale_ = true;
+    // Set when a child works out its world transform, cleared when this
+    // object's mark reaches the children: while it is clear, every child is
+    // stale already. (In the padding after the stale mark: no line more.)
+    mutable bool fresh_below_ = false;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
     mutable WorldTransform world_transform_;

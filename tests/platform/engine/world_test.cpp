@@ -275,8 +275,22 @@ TEST_F(WorldTest, WorldPoseFollowsTheParent) {
     EXPECT_NEAR(child.local_position().z, 0, 1e-5);
 }
 
+// An object's world position worked out from the local values alone.
+Vec3 expected_position(const Object& o) {
+    std::vector<const Object*> chain;
+    for (const Object* at = &o; at; at = at->parent()) chain.insert(chain.begin(), at);
+    Vec3 position, scale_so_far{1, 1, 1};
+    Quat rotation;
+    for (const Object* at : chain) {
+        position = position + rotation * scale(scale_so_far, at->local_position());
+        rotation = rotation * at->local_rotation();
+        scale_so_far = scale(scale_so_far, at->local_scale());
+    }
+    return position;
+}
+
 // The world pose is kept between questions; every change above an object
-// must reach it. The expected pose is worked out from the local values alone.
+// must reach it.
 TEST_F(WorldTest, KeptWorldPoseFollowsEveryChangeAbove) {
     Object& top = world.create_object("top");
     Object& middle = world.create_object("middle", &top);
@@ -285,18 +299,7 @@ TEST_F(WorldTest, KeptWorldPoseFollowsEveryChangeAbove) {
     elsewhere.set_local_position({0, 7, 0});
     middle.set_local_position({1, 0, 0});
     leaf.set_local_position({0, 0, 2});
-    const auto expected = [](const Object& o) {
-        std::vector<const Object*> chain;
-        for (const Object* at = &o; at; at = at->parent()) chain.insert(chain.begin(), at);
-        Vec3 position, scale_so_far{1, 1, 1};
-        Quat rotation;
-        for (const Object* at : chain) {
-            position = position + rotation * scale(scale_so_far, at->local_position());
-            rotation = rotation * at->local_rotation();
-            scale_so_far = scale(scale_so_far, at->local_scale());
-        }
-        return position;
-    };
+    const auto expected = expected_position;
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"top moves", [&] { top.set_local_position({5, 0, 0}); }},
         {"top turns", [&] { top.set_local_rotation(Quat::from_euler({0, 90, 0})); }},
@@ -317,6 +320,49 @@ TEST_F(WorldTest, KeptWorldPoseFollowsEveryChangeAbove) {
         EXPECT_NEAR(got.x, want.x, 1e-4) << what;
         EXPECT_NEAR(got.y, want.y, 1e-4) << what;
         EXPECT_NEAR(got.z, want.z, 1e-4) << what;
+    }
+}
+
+// Which kept poses exist when something above changes depends on which
+// objects were asked before: some, none, a parent but not its children.
+// A long run of asks, moves and changes of parent in a tree with siblings
+// must answer every ask as if nothing were kept.
+TEST_F(WorldTest, KeptWorldPoseHoldsWhicheverObjectsWereAskedBefore) {
+    std::vector<Object*> tree = {&world.create_object("root")};
+    for (int i = 1; i < 10; ++i) {
+        Object& o = world.create_object("o" + std::to_string(i), tree[static_cast<std::size_t>((i - 1) / 2)]);
+        o.set_local_position({static_cast<float>(i), 0, 1});
+        tree.push_back(&o);
+    }
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        Object& o = *tree[next(static_cast<std::uint32_t>(tree.size()))];
+        const float v = static_cast<float>(next(100)) * 0.1f;
+        switch (next(5)) {
+            case 0:
+            case 1: {
+                const Vec3 got = o.position();
+                const Vec3 want = expected_position(o);
+                ASSERT_NEAR(got.x, want.x, 1e-3) << "step " << step << ", " << o.name();
+                ASSERT_NEAR(got.y, want.y, 1e-3) << "step " << step << ", " << o.name();
+                ASSERT_NEAR(got.z, want.z, 1e-3) << "step " << step << ", " << o.name();
+                break;
+            }
+            case 2: o.set_local_position({v, -v, 1}); break;
+            case 3: o.set_local_rotation(Quat::from_euler({0, v * 36, 0})); break;
+            case 4: {
+                // Under another object that is not below it (the root stays on top).
+                Object& parent = *tree[next(static_cast<std::uint32_t>(tree.size()))];
+                bool below = false;
+                for (const Object* at = &parent; at; at = at->parent()) below |= at == &o;
+                if (!below && &o != tree[0]) o.set_parent(&parent, next(2) == 0);
+                break;
+            }
+        }
     }
 }
 
