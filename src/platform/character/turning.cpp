@@ -57,10 +57,15 @@ void find_closest_enemy(World& world, const Vec3& from, std::vector<Ref<Object>>
     if (memo.world != &world) {
         memo.world = &world;
         memo.enemies = world.tag_list("Enemy");
+        memo.seen.clear();
+        memo.seen_version = 0;
     }
     // gos and memo.seen run side by side; a handle is made only where the
     // object at that place in the list changed.
     if (memo.seen.size() != gos.size()) memo.seen.assign(gos.size(), {nullptr, 0});
+    // The serial is read only where the address alone may not tell.
+    const bool nothing_destroyed = memo.seen_version == world.hierarchy_version();
+    memo.seen_version = world.hierarchy_version();
     float best = std::numeric_limits<float>::infinity();
     Object* nearest = nullptr;
     std::size_t found = 0;
@@ -70,7 +75,7 @@ void find_closest_enemy(World& world, const Vec3& from, std::vector<Ref<Object>>
             memo.seen.emplace_back(nullptr, 0);
         }
         auto& seen = memo.seen[found];
-        if (seen.first != enemy || seen.second != enemy->serial()) {
+        if (seen.first != enemy || (!nothing_destroyed && seen.second != enemy->serial())) {
             gos[found] = enemy->ref();
             seen = {enemy, enemy->serial()};
         }

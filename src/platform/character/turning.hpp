@@ -36,6 +36,10 @@ float yaw_of(const Vec3& direction);
 // hash the tag.
 struct EnemySearchMemo {
     std::vector<std::pair<const Object*, std::uint64_t>> seen;
+    // The world's hierarchy version when `seen` was filled: while it stays,
+    // no object has been destroyed, so none of those seen has been freed
+    // and its address taken by another.
+    std::uint64_t seen_version = 0;
     const World* world = nullptr;  // the world `enemies` was taken from
     TagList enemies;
 };

@@ -87,5 +87,38 @@ TEST(EnemySearch, FindsWhatAPlainWalkFindsAsEnemiesComeAndGo) {
     EXPECT_GT(handles_made_again, 500);
 }
 
+// A handle let go of from outside no longer holds its object's memory, so
+// a destroyed enemy's address can come back for the next one made: the
+// search must then make a handle to the new one.
+TEST(EnemySearch, AnAddressThatComesBackForANewEnemyGetsAHandleToIt) {
+    test::ContentFixture fixture{ComponentRegistry{}};
+    World& world = fixture.world();
+    Object& near = world.create_object("near");
+    near.set_tag("Enemy");
+    Object* far = &world.create_object("far");
+    far->set_tag("Enemy");
+    far->set_position({50, 0, 0});
+    std::vector<Ref<Object>> gos;
+    Ref<Object> closest;
+    EnemySearchMemo memo;
+    find_closest_enemy(world, {}, gos, closest, memo);
+    ASSERT_EQ(gos.size(), 2u);
+    const Object* old_address = far;
+    gos[1] = Ref<Object>();  // let go, keeping the list's length
+    world.remove(*far);
+    world.step(0.01f);  // the removal takes effect and frees the object
+    // Objects made until one takes the old address; the others are not enemies.
+    Object* again = nullptr;
+    for (int i = 0; i < 64 && !again; ++i) {
+        Object& made = world.create_object("made");
+        if (&made == old_address) again = &made;
+    }
+    ASSERT_NE(again, nullptr) << "no new object took the freed address";
+    again->set_tag("Enemy");
+    find_closest_enemy(world, {}, gos, closest, memo);
+    ASSERT_EQ(gos.size(), 2u);
+    EXPECT_EQ(gos[1].get(), again);
+}
+
 }  // namespace
 }  // namespace gb
