@@ -146,6 +146,11 @@ public:
     // overlaps() of the two volumes the views were taken from (both box or
     // sphere), while neither has changed since.
     static bool overlaps(const ShapeView& a, const ShapeView& b);
+    // Whether the kept shape was worked out from the settings the volume has
+    // now (its object's transform aside). The caller names the kind of
+    // volume, as as_box() told it, so that this reads only the kept shape.
+    bool box_settings_kept() const;
+    bool sphere_settings_kept() const;
 
 protected:
     // Which of the two volumes this is, so contact tests need no casts.
@@ -278,6 +283,16 @@ inline ShapeView Collider::view() const {
         v.generation = ball->generation_;
     }
     return v;
+}
+
+inline bool Collider::box_settings_kept() const {
+    return kept_.transform_version != 0 && kept_.center == center &&
+           kept_.extent == static_cast<const BoxVolume*>(this)->size;
+}
+
+inline bool Collider::sphere_settings_kept() const {
+    return kept_.transform_version != 0 && kept_.center == center &&
+           kept_.extent == Vec3{static_cast<const SphereVolume*>(this)->radius, 0, 0};
 }
 
 inline const OrientedBox* Collider::kept_bounds() const {

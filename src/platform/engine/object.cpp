@@ -84,6 +84,10 @@ void Object::update_world_transform() const {
 
 void Object::mark_transform_stale() {
     transform_stale_ = true;
+    // Every change a reader could see passes here: a read leaves the
+    // transform kept, and a change of it, or of an object above it, then
+    // reaches it through these marks (fresh_below_ leads them down).
+    if (transform_watched_) ++world_->watched_transform_changes_;
     if (!fresh_below_) return;
     fresh_below_ = false;
     for (Object* child : children_) child->transform_changed();

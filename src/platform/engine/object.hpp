@@ -132,6 +132,10 @@ public:
     Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
     Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
     Vec3 transform_point(const Vec3& local) const;
+    // From now on every change of this object's world transform counts in
+    // World::watched_transform_changes(), so that what is worked out from the
+    // transforms of many objects can be kept without reading each of them.
+    void watch_transform() const { transform_watched_ = true; }
     Vec3 inverse_transform_point(const Vec3& world) const;
     // Changes whenever the world transform may have changed: what is worked
     // out from it (a volume's world box) can be kept while this stays.
@@ -223,6 +227,7 @@ private:
     // object's mark reaches the children: while it is clear, every child is
     // stale already. (In the padding after the stale mark: no line more.)
     mutable bool fresh_below_ = false;
+    mutable bool transform_watched_ = false;  // see watch_transform()
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
     mutable WorldTransform world_transform_;

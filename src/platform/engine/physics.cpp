@@ -478,6 +478,10 @@ const std::vector<Physics::Obstacle>& Physics::obstacles() {
 
 void Physics::take_obstacles(std::int64_t frame) {
     const bool same_members = obstacles_taken_ > 0 && version_ == obstacles_version_;
+    // Taking reads the obstacles' transforms and changes none.
+    const std::uint64_t watched = world_.watched_transform_changes();
+    const bool none_moved = watched == obstacles_watched_;
+    obstacles_watched_ = watched;
     obstacles_frame_ = frame;
     obstacles_version_ = version_;
     obstacles_asked_ = 0;  // a grid is checked and built only for frames with several moves
@@ -490,7 +494,7 @@ void Physics::take_obstacles(std::int64_t frame) {
     // The same volumes, none switched and none moved on or off a body: the
     // same obstacles, of which only the shapes are read again.
     if (same_parts && obstacle_generations_.size() == obstacles_.size()) {
-        retake_obstacle_shapes();
+        retake_obstacle_shapes(none_moved);
         return;
     }
     // The list as it was, up to the first volume that is not the same
@@ -522,22 +526,32 @@ void Physics::take_obstacles(std::int64_t frame) {
     }
     obstacles_.resize(k);
     obstacle_generations_.resize(k);
+    obstacle_shapes_.resize(k);
     for (; i < count; ++i) {
         Collider* c = all[i];
         if (body[i] || c->trigger) continue;
         const ShapeView view = c->view();
         obstacles_.push_back({c, view.bounds ? *view.bounds : c->bounds()});
         obstacle_generations_.push_back(view.generation);
+        obstacle_shapes_.push_back(c->shape_);
+        c->object().watch_transform();  // its transform was just read: every change counts from here
     }
     ++obstacles_taken_;
 }
 
-void Physics::retake_obstacle_shapes() {
+void Physics::retake_obstacle_shapes(bool none_moved) {
     Obstacle* const list = obstacles_.data();
     std::uint64_t* const generations = obstacle_generations_.data();
+    const Collider::Shape* const shapes = obstacle_shapes_.data();
     bool kept = true;
     for (std::size_t k = 0; k < obstacles_.size(); ++k) {
         const Collider* c = list[k].collider;
+        // With no object moved, a shape still holds while its settings do
+        // and it is still the shape listed: told from the volume alone,
+        // without reading its object.
+        if (none_moved && c->generation_ == generations[k] && c->generation_ != 0 &&
+            (shapes[k] == Collider::Shape::Box ? c->box_settings_kept() : c->sphere_settings_kept()))
+            continue;
         const std::uint64_t generation = c->shape_generation();
         if (generation != 0 && generations[k] == generation) continue;
         // As a take from here would list it: its bounds follow from its shape.

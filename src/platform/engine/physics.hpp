@@ -248,8 +248,9 @@ private:
     std::size_t version_ = 0;
     // Takes obstacles_ again for this frame.
     void take_obstacles(std::int64_t frame);
-    // take_obstacles() for the same obstacles as at the last take.
-    void retake_obstacle_shapes();
+    // take_obstacles() for the same obstacles as at the last take;
+    // `none_moved`: no obstacle's object has moved since.
+    void retake_obstacle_shapes(bool none_moved);
     std::uint64_t obstacles_switches_ = 0;  // TriggerSwitch::changes() at the last take
     std::uint64_t obstacles_on_body_ = 0;   // on_body_refreshes_ at the last take
     std::uint64_t obstacles_taken_ = 0;  // counts takes
@@ -265,6 +266,11 @@ private:
     // the entries whose volumes are still the same obstacles with the same
     // shapes, and counts as a take only when the list changed.
     std::vector<std::uint64_t> obstacle_generations_;
+    // Beside them, which kind of volume each is (Box, Sphere or Other), and
+    // World::watched_transform_changes() at the last take: the obstacles'
+    // objects are watched, so while that count stays none of them has moved.
+    std::vector<Collider::Shape> obstacle_shapes_;
+    std::uint64_t obstacles_watched_ = 0;
     bool obstacles_kept_ = false;  // a take kept the list since the last check
 };
 

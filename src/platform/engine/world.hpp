@@ -153,6 +153,10 @@ public:
     // that answers derived from them (is this volume on a body?) can be kept
     // until the next change.
     std::uint64_t hierarchy_version() const { return hierarchy_version_; }
+    // Counts the changes of world transform of watched objects
+    // (Object::watch_transform): while it stays, every watched object has
+    // the transform it had, and what was worked out from it still holds.
+    std::uint64_t watched_transform_changes() const { return watched_transform_changes_; }
 
     // --- Services ----------------------------------------------------------
     // One shared instance of T for this world (physics, input, audio...),
@@ -296,6 +300,7 @@ private:
     // emptied, never erased): TagList handles point at the lists.
     std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> by_tag_;
     std::uint64_t hierarchy_version_ = 1;
+    std::uint64_t watched_transform_changes_ = 0;
     std::deque<std::weak_ptr<Component>> start_queue_;
     // Started components in start order, one list per per-frame hook; an
     // entry becomes left_entry() when its component turns out not to have

@@ -100,6 +100,7 @@ TEST(ObstacleList, MatchesAPlainReckoningAsVolumesChange) {
                 }
             }
             world.step(0.02f);  // the list is taken once a frame
+            test::forget_gone(objects, world);  // before the looks below move one
             // Two looks in some frames: between them a volume moves and one
             // is switched, which takes the list again within the frame.
             const int looks = pick(4) == 0 ? 2 : 1;
@@ -110,11 +111,17 @@ TEST(ObstacleList, MatchesAPlainReckoningAsVolumesChange) {
                     const std::vector<Collider*>& taking_part = physics.colliders();
                     if (!taking_part.empty()) taking_part[pick(taking_part.size())]->set_enabled(false);
                 }
+                // The physics is asked first or last: either it is the first
+                // to read the shapes and transforms changed since the last
+                // look, or the volumes have worked out their new shapes already.
+                const bool physics_first = pick(2) == 0;
+                std::vector<Physics::Obstacle> got;
+                if (physics_first) got = physics.obstacles();
                 std::vector<Physics::Obstacle> expected;
                 for (Collider* c : physics.colliders()) {
                     if (!c->trigger && !on_a_body(*c)) expected.push_back({c, c->bounds()});
                 }
-                const std::vector<Physics::Obstacle>& got = physics.obstacles();
+                if (!physics_first) got = physics.obstacles();
                 ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << ", round " << round;
                 for (std::size_t i = 0; i < got.size(); ++i) {
                     ASSERT_EQ(got[i].collider, expected[i].collider) << "seed " << seed << ", round " << round;
@@ -144,7 +151,6 @@ TEST(ObstacleList, MatchesAPlainReckoningAsVolumesChange) {
                     }
                 }
             }
-            test::forget_gone(objects, world);
         }
     }
     // The table reaches what it means to.
