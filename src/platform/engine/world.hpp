@@ -257,9 +257,12 @@ private:
     template <std::uint8_t kBit, class Hook>
     void run_hook(std::vector<Component*>& list, Hook hook);
     // The walk itself, out of line so that its loop keeps what it needs in
-    // registers; entries from `at` to `end`, fetching ahead or not.
+    // registers; entries from `at` to `end`, fetching ahead or not. It
+    // starts on a cache line: where it falls otherwise moves with every
+    // change elsewhere in the program, and its tight loop runs up to 15%
+    // slower in some places (measured at 1,000 objects with two hooks each).
     template <std::uint8_t kBit, bool kFetchAhead, class Hook>
-    [[gnu::noinline]] void walk_entries(Component** at, Component** end, Hook hook);
+    [[gnu::noinline, gnu::aligned(64)]] void walk_entries(Component** at, Component** end, Hook hook);
     // The entry a removed component leaves in the hook lists.
     static Component& left_entry();
     void run_calls();
