@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/character/turning.hpp"
+#include "platform/engine/pool.hpp"
 #include "platform/engine/world.hpp"
 #include "test_support.hpp"
 
@@ -91,6 +92,9 @@ TEST(EnemySearch, FindsWhatAPlainWalkFindsAsEnemiesComeAndGo) {
 // a destroyed enemy's address can come back for the next one made: the
 // search must then make a handle to the new one.
 TEST(EnemySearch, AnAddressThatComesBackForANewEnemyGetsAHandleToIt) {
+    // Built with AddressSanitizer, objects come from the heap, which holds
+    // freed memory back so that addresses do not come back soon.
+    if (!detail::kPooled) GTEST_SKIP() << "freed addresses are not taken again in this build";
     test::ContentFixture fixture{ComponentRegistry{}};
     World& world = fixture.world();
     Object& near = world.create_object("near");
