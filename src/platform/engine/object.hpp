@@ -132,10 +132,6 @@ public:
     Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
     Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
     Vec3 transform_point(const Vec3& local) const;
-    // From now on every change of this object's world transform counts in
-    // World::watched_transform_changes(), so that what is worked out from the
-    // transforms of many objects can be kept without reading each of them.
-    void watch_transform() const { transform_watched_ = true; }
     Vec3 inverse_transform_point(const Vec3& world) const;
     // Changes whenever the world transform may have changed: what is worked
     // out from it (a volume's world box) can be kept while this stays.
@@ -143,6 +139,10 @@ public:
         world_transform();
         return transform_version_;
     }
+    // From now on every change of this object's world transform counts in
+    // World::watched_transform_changes(), so that what is worked out from the
+    // transforms of many objects can be kept without reading each of them.
+    void watch_transform() const { transform_watched_ = true; }
 
     // Components.
     template <class T, class... Args>
