@@ -168,8 +168,11 @@ protected:
         Vec3 center;
         Vec3 extent;  // a box's size; a sphere's radius, then zeros
         bool matches(std::uint64_t version, const Vec3& c, const Vec3& e) const {
-            return transform_version == version && center == c && extent == e;
+            return transform_version == version && same_settings(c, e);
         }
+        // Worked out at all, and from these settings.
+        bool holds_settings(const Vec3& c, const Vec3& e) const { return transform_version != 0 && same_settings(c, e); }
+        bool same_settings(const Vec3& c, const Vec3& e) const { return center == c && extent == e; }
     };
 
     // Its shape at the last physics step it took part in, and how far it
@@ -286,13 +289,11 @@ inline ShapeView Collider::view() const {
 }
 
 inline bool Collider::box_settings_kept() const {
-    return kept_.transform_version != 0 && kept_.center == center &&
-           kept_.extent == static_cast<const BoxVolume*>(this)->size;
+    return kept_.holds_settings(center, static_cast<const BoxVolume*>(this)->size);
 }
 
 inline bool Collider::sphere_settings_kept() const {
-    return kept_.transform_version != 0 && kept_.center == center &&
-           kept_.extent == Vec3{static_cast<const SphereVolume*>(this)->radius, 0, 0};
+    return kept_.holds_settings(center, {static_cast<const SphereVolume*>(this)->radius, 0, 0});
 }
 
 inline const OrientedBox* Collider::kept_bounds() const {
